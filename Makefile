@@ -1,0 +1,45 @@
+# Pelvaro: make run | make test | make bench
+BUILD_DIR ?= build
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@./scripts/install-deps.sh
+
+configure: deps
+	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS); \
+	fi
+
+build: configure
+	@cmake --build $(BUILD_DIR)
+
+run: build
+	@if [ ! -x $(BUILD_DIR)/pelvaro ]; then \
+	  echo "make run: the test application (build/pelvaro) is not built yet."; exit 1; \
+	fi
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: no display (DISPLAY is not set), so the window cannot open."; \
+	  echo "Run 'make bench' to measure the engine headless, or start an X server (e.g. xvfb-run make run)."; \
+	  exit 1; \
+	fi
+	@$(BUILD_DIR)/pelvaro
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure
+
+bench: build
+	@if [ ! -x $(BUILD_DIR)/pelvaro-cli ]; then \
+	  echo "make bench: pelvaro-cli is not built yet."; exit 1; \
+	fi
+	@if ! $(BUILD_DIR)/pelvaro-cli bench --help >/dev/null 2>&1; then \
+	  echo "make bench: 'pelvaro-cli bench' is not built yet."; exit 1; \
+	fi
+	$(BUILD_DIR)/pelvaro-cli bench
+	$(BUILD_DIR)/pelvaro-cli bench --layout 1000
+
+clean:
+	rm -rf $(BUILD_DIR)

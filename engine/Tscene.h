@@ -1,0 +1,71 @@
+// Tscene: the scene (camera, object and light lists, face buffers) and its
+// frame pipeline: Render (transform, cull, set-up, shade, sort, divide) and
+// Draw, the engine's only OpenGL code (TsceneDraw.cpp, library pelvaro_engine_gl).
+#pragma once
+#include <cstdint>
+
+#include "engine/Matrixunit.h"
+#include "engine/T3dobject.h"
+
+// One visible triangle of the current frame.
+struct SceneFace {
+    int32_t Key;            // trunc of the corners' summed clip z; the sort reads the low 16 bits
+    uint32_t FaceIndex;     // into Owner->Faces
+    uint8_t Intensity[3];   // Gouraud corner intensities, 31 = full
+    Color8 Color;           // face colour after the lights
+    Vec4 Corner[3];         // clip space; after Render x/w and -y/w, z and w as clipped
+    T3DObject* Owner;
+};
+
+// Milliseconds of the last frame per stage (whole-millisecond clock differences).
+struct StageTimings {
+    float TransformTime, ClipTime, ShadeTime, RasterTime, CullTime, SortTime;
+};
+
+class TScene {
+public:
+    Vec3 CameraPosition;
+    Vec3 CameraRotation;        // rx, ry, rz in radians
+    float FieldOfView;          // full angle, 0.785375 (not pi/4)
+    float NearPlane;            // 1.0
+    float FarPlane;             // 1000.0
+    int32_t ScreenWidth;
+    int32_t ScreenHeight;
+    float CentreX;              // width / 2 - 1 (integer division)
+    float CentreY;              // height / 2 - 1
+    T3DObject* Objects;         // intrusive list through T3DObject::Next, head = last added
+    TLight* Lights;             // intrusive list through TLight::Next
+    SceneFace* FaceBuffer;      // owned
+    SceneFace* SortBuffer;      // owned, same capacity, scratch of the sort
+    uint32_t FaceBufferCount;
+    uint32_t FaceBufferCapacity;
+    StageTimings StageTimes;
+    Matrix4x4 ViewMatrix;       // rebuilt at the start of every Render
+    Matrix4x4 ProjectionMatrix;
+
+    TScene();
+    ~TScene();
+    TScene(const TScene&) = delete;
+    TScene& operator=(const TScene&) = delete;
+
+    int32_t SetViewport(int32_t width, int32_t height);
+    int32_t SetCameraPosition(float x, float y, float z);
+    int32_t SetCameraRotation(float rx, float ry, float rz);
+    int32_t SetFieldOfView(float angle);
+    int32_t AddObject(T3DObject* object);
+    int32_t AddLight(TLight* light);
+    void ClearObjects();
+
+    uint32_t Render();          // face count, or 1 when a face buffer could not grow
+    int32_t Draw();             // into the current OpenGL context
+
+    int32_t SortFaces(uint32_t n);
+    void SetupFace(SceneFace& face);
+    int ShadeFace(SceneFace& face, TLight* lights);
+    int ShadeNone(SceneFace& face);
+    int ShadeFlat(SceneFace& face, TLight* lights);
+    int ShadeGouraud(SceneFace& face, TLight* lights);
+    int DrawFace(uint32_t i);
+    int DrawFlatFace(uint32_t i);
+    int DrawGouraudFace(uint32_t i);
+};

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs every Debian package Pelvaro needs to build, run and test, and only
+# what is missing. Safe to run again: with everything present it does nothing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain and test frameworks
+  build-essential g++ cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  clang libclang-rt-14-dev
+  # OpenGL: headless EGL on Mesa, GLX for the window, GLU for tessellation
+  libgl-dev libegl-dev libegl1-mesa-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
+  libglu1-mesa-dev mesa-utils
+  # window, dialogs, images
+  libfltk1.3-dev fluid libx11-dev libstb-dev libpng-dev
+  # fonts
+  libfreetype-dev libfontconfig-dev fontconfig fonts-liberation
+  # GUI tests under a virtual X server
+  xvfb xauth xdotool imagemagick x11-apps x11-utils
+  # printing: a private CUPS server with a PDF queue in the tests
+  cups printer-driver-cups-pdf libcups2-dev poppler-utils
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=()
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  SUDO=(sudo)
+else
+  echo "install-deps: these packages are missing: ${missing[*]}" >&2
+  echo "install-deps: installing them needs root or sudo without a password; neither is available." >&2
+  echo "install-deps: install them yourself with: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "install-deps: installing ${#missing[@]} package(s): ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -q
+# cups' postinst complains that it cannot start the service on machines
+# without a service manager; the tests start their own cupsd.
+"${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
