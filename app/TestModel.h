@@ -1,0 +1,102 @@
+// TestModel: the test application's state and commands without a window. The
+// FLTK form's handlers read their controls and call these; pelvaro-cli drives
+// the same code headless. Nothing here knows of widgets or windows.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/T3dobject.h"
+#include "engine/Tscene.h"
+
+class T3DSReader;
+
+// What the six "CPU Usage" gauges show: each stage's share of the frame in
+// per cent, truncated (so the six may sum to more than 100).
+struct StageGauges {
+    int Trans, Cull, Clip, Sort, Shade, Raster;
+};
+
+class TestModel {
+public:
+    static constexpr int PoolSize = 1000;
+    static constexpr float RateUnknown = -1.0f;   // CountFrame: no millisecond has passed yet
+    static constexpr size_t RateTextSize = 16;    // room for "%.3g" of any float
+    static constexpr int LayoutThousand = 0, LayoutTen = 1, LayoutOne = 2;   // RadioGroup1 items
+
+    // Program-wide state. The scene, reader and light are the caller's: the
+    // window creates them statically before main, pelvaro-cli its own.
+    TScene* Scene;
+    T3DSReader* Reader;
+    TLight* Light;
+    bool Running = false;                       // keeps the Start loop going
+    T3DObject* ObjectPool[PoolSize] = {};       // made by FormCreate; 0 also takes loaded models
+    float AnimationTime = 0.0f;                 // t of the camera and light paths
+    float OrbitRadius = 200.0f;                 // R, the track bar's position
+    int32_t FrameCount = 0;                     // frames since the rate was last reset
+    int32_t StartTicks = 0;                     // program clock (ms) at that reset
+
+    // What the handlers read from the controls, set by the window or the CLI.
+    int LayoutIndex = LayoutTen;                // RadioGroup1's ItemIndex
+    bool Rotate = false;                        // CheckBox1 "Rotate"
+    bool MoveCamera = true;                     // CheckBox2 "Move camera"
+    bool CpuUsage = false;                      // CheckBox3 "CPU Usage"
+
+    TestModel(TScene* scene, T3DSReader* reader, TLight* light);
+    ~TestModel();
+    TestModel(const TestModel&) = delete;
+    TestModel& operator=(const TestModel&) = delete;
+
+    // FormCreate: 640 x 480 viewport, 1000 white dodecahedra, ten of them on a
+    // ring in the scene, the light, the camera at (0, 0, -600).
+    void FormCreate();
+    // OpenGLPanel1Init and OpenGLPanel1Paint: call with the panel's context current.
+    static void InitGL(int width, int height);
+    void Paint();
+
+    void Start();                               // Start: Running, rate reset
+    void Stop();                                // Stop: the loop ends after this frame
+    void ResetRateMeasurement();                // FrameCount 0, StartTicks = clock now
+
+    // RadioGroup1Click with LayoutIndex = index: 0 "1000 Objects", 1 "10
+    // Objects", 2 "1 Object". Other values empty the scene's object list.
+    void SelectLayout(int index);
+    // The solid buttons: every pool object rebuilt as kind (SolidKind 1..5).
+    void MakeSolids(uint32_t kind);
+    // "Object color" confirmed with an 8-bit colour: each channel >> 3 on every
+    // object. A cancelled dialog only calls ResetRateMeasurement.
+    void SetObjectColor(uint8_t red, uint8_t green, uint8_t blue);
+    // "Lightmap color" confirmed: refills the lightmap row by row; after each
+    // row rowDone (may be empty) gets the gauge's progress 0..100 and may let
+    // other handlers run; at the end it gets 0 and the rate is reset. A
+    // cancelled dialog only calls ResetRateMeasurement.
+    void FillLightmapColor(uint8_t red, uint8_t green, uint8_t blue,
+                           const std::function<void(int progress)>& rowDone);
+    // "None", "Flat", "Gouraud": mode 0, 1 or 2 on every object.
+    void SetShading(int32_t mode);
+    // Load Model after the dialog (the handler sets Running = false first).
+    // 0: object 0 holds the model and is the scene's only object. Otherwise
+    // the file could not be opened: the result is its errno, *message (may be
+    // null) names the file and the reason, and object 0 and the scene are as
+    // they were.
+    int LoadModel(const char* fileName, std::string* message);
+
+    // One frame of the Start loop, split so that the window paints in between:
+    void AnimateFrame();                        // steps 1-4: objects, camera, light, time
+    uint32_t RenderFrame();                     // step 5: Render, the face count for Label4
+    // Step 7: counts the frame; frames per second since the reset, or
+    // RateUnknown when no whole millisecond has passed since it.
+    float CountFrame();
+    // Label1's text: "%.3g" of the rate ("57.3", "100", "1.2e+03"); "--" when
+    // the rate is RateUnknown.
+    static void FormatRate(float rate, char (&text)[RateTextSize]);
+    // Step 8's arithmetic: false (gauges unchanged) when the stage times sum
+    // to less than 100 ms, so that the truncated hundredth g is 0.
+    static bool ComputeStageGauges(const StageTimings& times, StageGauges* gauges);
+
+private:
+    std::unique_ptr<T3DObject> pool_[PoolSize];   // the pool's owners
+    void PlaceRing();                             // objects 0..9 on the ring, added to the scene
+};
