@@ -71,6 +71,19 @@ public:
     static int TransformToWorld(Vertex& v, Matrix4x4 M);
     static int TransformToView(Vertex& v, Matrix4x4 V, Matrix4x1 camera);
     static int TransformToClip(Vertex& v, Matrix4x4 P);
+
+private:
+    // Records allocated in each array; the counts above are the records in use.
+    // The two vertex arrays can differ after a growth that failed halfway.
+    uint32_t VertexCapacity;
+    uint32_t NormalCapacity;
+    uint32_t FaceCapacity;
+
+    int GrowVertexArrays(uint32_t count);
+    int GrowFaceArray(uint32_t count);
+    void StoreVertex(uint32_t index, float x, float y, float z);
+    void StoreFace(uint32_t index, uint32_t i0, uint32_t i1, uint32_t i2);
+    void AllocateEmptyArrays();
 };
 
 class TLight {
