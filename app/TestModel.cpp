@@ -1,0 +1,227 @@
+// TestModel: the test application's commands and the steps of one frame of its
+// Start loop. Coordinates are computed in double and rounded to float when
+// passed, as the engine's setters take them.
+#include "app/TestModel.h"
+
+#include <GL/gl.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/ProgramClock.h"
+#include "import3ds/T3dsreader.h"
+
+namespace {
+
+constexpr float FirstCameraAngle = 0.13089584f;   // one sixth of 0.785375, as a float
+constexpr float LightmapRowProgress = 0.390625f;   // 100 / 256: the gauge after each row
+
+}  // namespace
+
+TestModel::TestModel(TScene* scene, T3DSReader* reader, TLight* light)
+    : Scene(scene), Reader(reader), Light(light)
+{
+}
+
+TestModel::~TestModel() = default;
+
+void TestModel::FormCreate()
+{
+    Scene->SetViewport(640, 480);
+    Scene->SetFieldOfView(0.785375f);   // 0.785375 on purpose, not pi/4
+    OrbitRadius = 200.0f;
+    for (int i = 0; i < PoolSize; i++) {
+        pool_[i] = std::make_unique<T3DObject>();
+        ObjectPool[i] = pool_[i].get();
+        ObjectPool[i]->MakeSolid(Dodecahedron);
+        ObjectPool[i]->SetColor(31, 31, 31);
+    }
+    PlaceRing();
+    AnimationTime = 0.0f;
+    Scene->AddLight(Light);
+    Scene->SetCameraPosition(0.0f, 0.0f, -600.0f);
+    Light->SetPosition(0.0f, 0.0f, 250.0f);
+}
+
+void TestModel::PlaceRing()
+{
+    for (int j = 0; j < 10; j++) {
+        const double angle = 0.628 * j;
+        ObjectPool[j]->SetPosition(float(150.0 * std::sin(angle)), 0.0f, float(150.0 * std::cos(angle)));
+        Scene->AddObject(ObjectPool[j]);
+    }
+}
+
+void TestModel::InitGL(int width, int height)
+{
+    glViewport(0, 0, width, height);
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void TestModel::Paint()
+{
+    Scene->Draw();
+}
+
+void TestModel::Start()
+{
+    Running = true;
+    ResetRateMeasurement();
+}
+
+void TestModel::Stop()
+{
+    Running = false;
+}
+
+void TestModel::ResetRateMeasurement()
+{
+    FrameCount = 0;
+    StartTicks = ProgramClockMs();
+}
+
+void TestModel::SelectLayout(int index)
+{
+    LayoutIndex = index;
+    Scene->ClearObjects();
+    if (index == LayoutThousand) {
+        for (int a = 0; a < 10; a++)                 // the list runs from object 999 to 0
+            for (int b = 0; b < 10; b++)
+                for (int c = 0; c < 10; c++) {
+                    T3DObject* obj = ObjectPool[100 * a + 10 * b + c];
+                    obj->SetPosition(float(40 * c - 180), float(40 * b - 180), float(40 * a - 180));
+                    Scene->AddObject(obj);
+                }
+        AnimationTime = 0.0f;                        // only this layout restarts the paths
+    } else if (index == LayoutTen) {
+        PlaceRing();
+        OrbitRadius = 200.0f;
+    } else if (index == LayoutOne) {
+        Scene->ClearObjects();
+        ObjectPool[0]->SetPosition(0.0f, 0.0f, 0.0f);
+        Scene->AddObject(ObjectPool[0]);
+        OrbitRadius = 100.0f;
+    }
+    ResetRateMeasurement();
+}
+
+void TestModel::MakeSolids(uint32_t kind)
+{
+    for (T3DObject* obj : ObjectPool) {
+        obj->ClearMesh();
+        obj->MakeSolid(kind);
+    }
+    ResetRateMeasurement();
+}
+
+void TestModel::SetObjectColor(uint8_t red, uint8_t green, uint8_t blue)
+{
+    for (T3DObject* obj : ObjectPool) obj->SetColor(red >> 3, green >> 3, blue >> 3);   // 8 bits to 5
+    ResetRateMeasurement();
+}
+
+void TestModel::FillLightmapColor(uint8_t red, uint8_t green, uint8_t blue,
+                                  const std::function<void(int progress)>& rowDone)
+{
+    float progress = 0.0f;
+    for (int row = 0; row < 256; row++) {
+        Light->FillLightmapRow(row, red, green, blue);
+        progress += LightmapRowProgress;
+        if (rowDone) rowDone(int(progress));
+    }
+    if (rowDone) rowDone(0);
+    ResetRateMeasurement();
+}
+
+void TestModel::SetShading(int32_t mode)
+{
+    for (T3DObject* obj : ObjectPool) obj->SetShading(mode);
+    ResetRateMeasurement();
+}
+
+int TestModel::LoadModel(const char* fileName, std::string* message)
+{
+    const int status = Reader->Load(fileName, ObjectPool[0]);
+    if (status != 0) {                               // the reader left object 0 untouched
+        if (message != nullptr)
+            *message = std::string("cannot open model file \"") + fileName + "\": " + std::strerror(status);
+        return status;
+    }
+    Scene->ClearObjects();
+    ObjectPool[0]->SetPosition(0.0f, 0.0f, 0.0f);
+    Scene->AddObject(ObjectPool[0]);
+    return 0;
+}
+
+void TestModel::AnimateFrame()
+{
+    if (Rotate && LayoutIndex != LayoutThousand) {
+        for (int i = 0; i < 10; i++)                 // also in "1 Object", where only 0 is shown
+            ObjectPool[i]->Rotate(float(i * 0.0066666666666666667 + 0.01), float(i * 0.0035714285714285714 + 0.02),
+                                  float(i * 0.00625 + 0.01));
+    } else if (Rotate) {
+        for (int i = 0; i < PoolSize; i++)
+            ObjectPool[i]->Rotate(float(0.04 * std::sin(i)), float(0.04 * std::cos(i)), float(0.04 * std::sin(i)));
+    }
+
+    const double t = AnimationTime;
+    const double R = OrbitRadius;
+    if (MoveCamera && LayoutIndex == LayoutThousand) {
+        Scene->SetCameraPosition(float(300.0 * std::sin(t)), float(200.0 * std::cos(0.2 * t)), float(-600.0 * std::cos(t)));
+        Scene->SetCameraRotation(0.0f, float(t), 0.0f);
+    } else if (MoveCamera && LayoutIndex == LayoutTen) {
+        Scene->SetCameraPosition(float(R * std::sin(t / 2)), -15.0f, float(-R * std::cos(t / 2)));
+        Scene->SetCameraRotation(FirstCameraAngle, float(t / 2), 0.0f);
+    } else if (MoveCamera && LayoutIndex == LayoutOne) {
+        Scene->SetCameraPosition(float(R * std::sin(t / 2)), 0.0f, float(-R * std::cos(t / 2)));
+        Scene->SetCameraRotation(0.0f, float(t / 2), 0.0f);
+    }
+
+    if (LayoutIndex == LayoutThousand)
+        Light->SetPosition(float(150.0 * std::sin(t)), 0.0f, float(-150.0 * std::cos(t)));
+    else if (LayoutIndex == LayoutTen)
+        Light->SetPosition(float(250.0 * std::sin(t)), 0.0f, float(-250.0 * std::cos(t)));
+    else if (LayoutIndex == LayoutOne)
+        Light->SetPosition(float(80.0 * std::sin(t)), float(80.0 * std::cos(t)), 0.0f);
+
+    AnimationTime = float(t + 0.025);
+}
+
+uint32_t TestModel::RenderFrame()
+{
+    return Scene->Render();
+}
+
+float TestModel::CountFrame()
+{
+    FrameCount += 1;
+    const int32_t elapsed = ProgramClockMs() - StartTicks;
+    if (elapsed <= 0) return RateUnknown;            // a coarse clock may not have ticked yet
+    return float(double(FrameCount) * 1000.0 / elapsed);
+}
+
+void TestModel::FormatRate(float rate, char (&text)[RateTextSize])
+{
+    if (rate < 0.0f)
+        std::snprintf(text, RateTextSize, "--");
+    else
+        std::snprintf(text, RateTextSize, "%.3g", double(rate));
+}
+
+bool TestModel::ComputeStageGauges(const StageTimings& times, StageGauges* gauges)
+{
+    const double sum = double(times.TransformTime) + times.CullTime + times.ShadeTime + times.SortTime +
+                       times.ClipTime + times.RasterTime;
+    const int g = int(sum * 0.01);                   // truncated: the shares may sum to over 100
+    if (g == 0) return false;
+    gauges->Trans = int(double(times.TransformTime) / g);
+    gauges->Cull = int(double(times.CullTime) / g);
+    gauges->Shade = int(double(times.ShadeTime) / g);
+    gauges->Sort = int(double(times.SortTime) / g);
+    gauges->Clip = int(double(times.ClipTime) / g);
+    gauges->Raster = int(double(times.RasterTime) / g);
+    return true;
+}
