@@ -19,6 +19,10 @@ struct GlxPalette;   // the ramp of an indexed format and its X colormap, if any
 GlxSurface* GlxOpenSurface();
 void GlxCloseSurface(GlxSurface* surface);
 
+// The GLX attribute list (zero-terminated) of the first, exact attempt of the
+// choice: GLX_RGBA or GLX_BUFFER_SIZE, channel sizes, GLX_DOUBLEBUFFER when the
+// request holds PFD_DOUBLEBUFFER, GLX_STEREO, GLX_DEPTH_SIZE.
+std::vector<int> GlxAttributeList(const PIXELFORMATDESCRIPTOR& request);
 // Finds the visual closest to the request (minimums relaxed as far as needed).
 bool GlxChoosePixelFormat(GlxSurface* surface, const PIXELFORMATDESCRIPTOR& request, int& error);
 // Creates the panel's X window with the chosen visual.
