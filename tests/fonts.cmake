@@ -1,0 +1,8 @@
+# Display-list fonts: face matching and outline geometry without GL, then the
+# fonts themselves in a headless EGL context.
+add_executable(test_fonts
+  ${CMAKE_CURRENT_SOURCE_DIR}/test_fonts_outline.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/test_fonts_gl.cpp)
+target_link_libraries(test_fonts PRIVATE pelvaro_glfonts pelvaro_egl GTest::gtest_main)
+target_compile_definitions(test_fonts PRIVATE ${PELVARO_TEST_DEFINES})
+gtest_discover_tests(test_fonts)
