@@ -1,0 +1,56 @@
+// pelvaro-cli trace: reads a .3ds file as Load Model does and writes the
+// reader's trace to standard output.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "cli/Commands.h"
+#include "import3ds/T3dsreader.h"
+
+namespace {
+
+struct TraceOptions {
+    std::string File;
+    bool Summary = false;
+};
+
+int RunTrace(const TraceOptions& options)
+{
+    T3DObject mesh;
+    T3DSReader reader;
+    const int status = reader.Load(options.File.c_str(), &mesh);
+    std::fflush(stdout);
+    if (status != 0) {
+        std::fprintf(stderr, "pelvaro-cli trace: cannot open \"%s\": %s\n", options.File.c_str(), std::strerror(status));
+        return 1;
+    }
+    if (options.Summary) {
+        const T3DSStats& s = reader.Stats;
+        std::fprintf(stderr, "%s: objects %u, meshes %u, vertices %u, faces %u, faces dropped %u\n",
+                     options.File.c_str(), s.Objects, s.Meshes, s.Vertices, s.Faces, s.FacesDropped);
+    }
+    return 0;
+}
+
+void AddTraceCommand(CLI::App& app, int* exitStatus)
+{
+    auto options = std::make_shared<TraceOptions>();
+    CLI::App* trace = app.add_subcommand(
+        "trace",
+        "Read a .3ds file the way Load Model does and print the trace of every chunk kind the reader knows "
+        "(chunk offsets and sizes, object names, vertices, faces, materials, lights, cameras, keyframer tracks) "
+        "on standard output. Exit status 0 when the file was read (a damaged file is read as far as it goes), "
+        "1 when it cannot be opened, 2 for a usage error.");
+    trace->add_option("FILE", options->File, "the .3ds file to read")->required();
+    trace->add_flag("--summary", options->Summary,
+                    "also print one line on standard error: FILE: objects N, meshes N, vertices N, faces N, "
+                    "faces dropped N (faces whose corner lies outside their object's vertices are not added)");
+    trace->callback([options, exitStatus] { *exitStatus = RunTrace(*options); });
+}
+
+const CommandRegistration Registered{"trace", AddTraceCommand};
+
+} // namespace

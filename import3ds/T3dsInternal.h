@@ -1,0 +1,65 @@
+// T3dsInternal: what the reader's own files share: little-endian reads, the
+// trace stream and the state of the load in progress. Not for callers.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "import3ds/T3dsreader.h"
+
+// Every read is checked; a decoder returns at its first failed one.
+inline bool ReadU8(std::FILE* f, uint8_t* out)
+{
+    const int c = getc_unlocked(f);
+    if (c == EOF) return false;
+    *out = uint8_t(c);
+    return true;
+}
+
+inline bool ReadU16(std::FILE* f, uint16_t* out)
+{
+    uint8_t b[2];
+    if (fread_unlocked(b, 1, 2, f) != 2) return false;
+    *out = uint16_t(b[0] | (b[1] << 8));
+    return true;
+}
+
+inline bool ReadU32(std::FILE* f, uint32_t* out)
+{
+    uint8_t b[4];
+    if (fread_unlocked(b, 1, 4, f) != 4) return false;
+    *out = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    return true;
+}
+
+inline bool ReadI32(std::FILE* f, int32_t* out)
+{
+    uint32_t u;
+    if (!ReadU32(f, &u)) return false;
+    std::memcpy(out, &u, 4);
+    return true;
+}
+
+inline bool ReadF32(std::FILE* f, float* out)
+{
+    uint32_t u;
+    if (!ReadU32(f, &u)) return false;
+    std::memcpy(out, &u, 4);
+    return true;
+}
+
+// count floats in file order; all or nothing.
+inline bool ReadF32s(std::FILE* f, float* out, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (!ReadF32(f, &out[i])) return false;
+    return true;
+}
+
+// The load in progress: the vertex base of the current Object Block (its face
+// indices count from its own first vertex) and the counts for T3DSStats.
+struct LoadState {
+    uint32_t VertexBase;
+    T3DSStats Stats;
+};
+extern LoadState CurrentLoad;

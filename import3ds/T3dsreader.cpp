@@ -1,0 +1,157 @@
+// T3dsreader: Load, the chunk walker, the table of known chunk kinds and the
+// name reader shared by the decoders.
+#include "import3ds/T3dsreader.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "import3ds/T3dsInternal.h"
+
+T3DObject* TargetMesh = nullptr;
+LoadState CurrentLoad{};
+
+static std::FILE* Trace = nullptr;   // null: stdout (which is not a constant)
+
+void SetTraceStream(std::FILE* out) { Trace = out; }
+std::FILE* TraceStream() { return Trace != nullptr ? Trace : stdout; }
+
+// Searched in this order; one line per kind.
+const ChunkEntry ChunkTable[ChunkTableSize] = {
+    {0x0010, "RGB float", DecodeRgbFloat},
+    {0x0011, "RGB byte", DecodeRgbByte},
+    {0xC23D, "Project", nullptr},
+    {0x3DAA, "Material Library", nullptr},
+    {0x4D4D, "Main", nullptr},
+    {0x3D3D, "Object Mesh", nullptr},
+    {0x1200, "Background color", nullptr},
+    {0x2100, "Ambient color", nullptr},
+    {0x4000, "Object Block", DecodeObjectBlock},        // name, then sub-chunks
+    {0x4100, "Tri-Mesh", nullptr},
+    {0x4110, "Vertex list", DecodeVertexList},          // appends to TargetMesh
+    {0x4111, "Vertex flag list", IgnoreChunk},
+    {0x4120, "Face list", DecodeFaceList},              // appends to TargetMesh, then sub-chunks
+    {0x4165, "Mesh color", IgnoreChunk},
+    {0x4130, "Face material", DecodeFaceMaterial},
+    {0x4140, "Mappings list", DecodeMappingsList},
+    {0x4170, "Texture info", IgnoreChunk},
+    {0x4150, "Smoothings", DecodeSmoothings},
+    {0x4160, "Matrix", DecodeMatrix},
+    {0x4600, "Light", DecodeLight},                     // position, then sub-chunks
+    {0x4610, "Spotlight", DecodeSpotlight},
+    {0x4700, "Camera", DecodeCamera},
+    {0x4F00, "Hierarchy", nullptr},
+    {0x7001, "Viewport info", IgnoreChunk},
+    {0xAFFF, "Material", nullptr},
+    {0xA000, "Material name", DecodeMaterialName},
+    {0xA010, "Ambient color", nullptr},                 // the same name as 0x2100 on purpose
+    {0xA020, "Diffuse color", nullptr},
+    {0xA030, "Specular color", nullptr},
+    {0xA200, "Texture map", nullptr},
+    {0xA230, "Bump map", nullptr},
+    {0xA300, "Map filename", DecodeMapFilename},
+    {0xB000, "Keyframer data", nullptr},
+    {0xB001, "Ambient key", nullptr},
+    {0xB002, "Track info", nullptr},
+    {0xB008, "Frames", DecodeFrames},
+    {0xB010, "Track Obj. Name", DecodeTrackObjName},
+    {0xB013, "Pivot point", DecodePivotPoint},
+    {0xB020, "Position keys", DecodePositionKeys},
+    {0xB021, "Rotation keys", DecodeRotationKeys},
+    {0xB022, "Scale keys", DecodeScaleKeys},
+    {0xB026, "Morph keys", DecodeMorphKeys},
+    {0xB029, "Hide keys", DecodeHideKeys},
+    {0xB030, "Object number", DecodeObjectNumber},
+    {0xB003, "Camera track", nullptr},
+    {0xB004, "Camera target track", nullptr},
+    {0xB005, "Pointlight track", nullptr},
+    {0xB006, "Pointlight target track", nullptr},
+    {0xB007, "Spotlight track", nullptr},
+    {0xB023, "FOV track", DecodeFovTrack},
+    {0xB024, "Roll track", DecodeRollTrack},
+};
+
+static constexpr uint16_t TriMeshId = 0x4100;   // a container, counted for the summary
+static int WalkDepth = 0;   // WalkChunks levels currently open
+
+int T3DSReader::Load(const char* fileName, T3DObject* target)
+{
+    if (fileName == nullptr || fileName[0] == '\0') return ENOENT;
+    if (target == nullptr) return EINVAL;
+    std::FILE* f = std::fopen(fileName, "rb");
+    if (f == nullptr) return errno != 0 ? errno : EIO;
+    struct stat info;
+    if (fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {   // opens, but holds no bytes
+        std::fclose(f);
+        return EISDIR;
+    }
+    // From here on the target is replaced, whatever the file holds.
+    TargetMesh = target;
+    target->ClearMesh();
+    CurrentLoad = LoadState{};
+    WalkDepth = 0;
+    long size = 0;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    WalkChunks(f, 0, size);
+    std::fclose(f);
+    target->ComputeVertexNormals(1.0f);
+    Stats = CurrentLoad.Stats;
+    return 0;
+}
+
+int FindChunk(uint16_t id)
+{
+    for (int i = 0; i < ChunkTableSize; i++)
+        if (ChunkTable[i].Id == id) return i;
+    return -1;
+}
+
+int IgnoreChunk(std::FILE*, int, long) { return 0; }
+
+void ReadName(std::FILE* f)
+{
+    std::FILE* out = TraceStream();
+    for (int c = getc_unlocked(f); c != EOF && c != 0; c = getc_unlocked(f)) putc_unlocked(c, out);
+    std::fputs("\"\n", out);
+}
+
+namespace {
+// Keeps WalkDepth right on every way out of WalkChunks.
+struct DepthGuard {
+    DepthGuard() { WalkDepth++; }
+    ~DepthGuard() { WalkDepth--; }
+};
+}
+
+// Positions are 64-bit and the length is taken unsigned, so a chunk's end is
+// always past its start: every chunk moves the walk forward by at least one
+// byte, whatever its header says. Lengths of 1 to 5 end inside the header just
+// read; the next header is read from there, as the format's own rule gives.
+int WalkChunks(std::FILE* f, int indent, long end)
+{
+    DepthGuard depth;
+    if (WalkDepth > MaxChunkDepth) return 0;
+    std::FILE* out = TraceStream();
+    for (;;) {
+        const long start = std::ftell(f);
+        if (start < 0 || start >= end) return 0;
+        uint16_t id;
+        uint32_t length;
+        if (!ReadU16(f, &id) || !ReadU32(f, &length)) return 0;
+        if (length == 0) return 0;
+        const long chunkEnd = start + long(length);
+        const int kind = FindChunk(id);
+        if (kind >= 0) {
+            const ChunkEntry& entry = ChunkTable[kind];
+            if (entry.Id == TriMeshId) CurrentLoad.Stats.Meshes++;
+            std::fprintf(out, "%*sChunk type \"%s\", offset 0x%lX, size %d bytes\n", indent, "", entry.Name,
+                         start, int32_t(length));
+            if (entry.Decode != nullptr)
+                entry.Decode(f, indent + 2, chunkEnd);
+            else
+                WalkChunks(f, indent + 2, chunkEnd);
+        }
+        if (std::fseek(f, chunkEnd, SEEK_SET) != 0) return 0;
+        if (std::ferror(f)) return 0;
+    }
+}
