@@ -1,0 +1,64 @@
+// pelvaro-cli render: one frame of the test application's Start loop, drawn
+// headless and written as a 640 x 480 PNG, right side up.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <memory>
+
+#include "cli/Commands.h"
+#include "cli/SceneSetup.h"
+#include "glpanel/EglPng.h"
+
+namespace {
+
+struct RenderOptions {
+    SceneOptions scene;
+    std::string out;
+    int frame = 0;   // frames run before the one drawn; 0 is the first picture after Start
+};
+
+int RunRender(const RenderOptions& o)
+{
+    auto app = std::make_unique<HeadlessApp>();
+    std::string error;
+    if (!app->Apply(o.scene, &error)) {
+        std::fprintf(stderr, "pelvaro-cli render: %s\n", error.c_str());
+        return ExitFailed;
+    }
+    HeadlessGLContext context;
+    if (!CreatePanelContext(&context, &error)) {
+        std::fprintf(stderr, "pelvaro-cli render: no headless OpenGL context: %s\n", error.c_str());
+        return ExitFailed;
+    }
+    TestModel& model = app->Model;
+    model.Start();
+    for (int i = 0; i < o.frame; i++) {   // the frames before are rendered but never drawn
+        model.AnimateFrame();
+        model.RenderFrame();
+    }
+    model.AnimateFrame();
+    const uint32_t faces = model.RenderFrame();
+    model.Paint();
+    if (!WriteRGBToPNG(o.out, context.Width(), context.Height(), context.ReadPixelsRGB(), &error)) {
+        std::fprintf(stderr, "pelvaro-cli render: %s\n", error.c_str());
+        return ExitFailed;
+    }
+    std::printf("%s: frame %d, %u faces, %d x %d\n", o.out.c_str(), o.frame, faces, context.Width(), context.Height());
+    return ExitOk;
+}
+
+void AddRenderCommand(CLI::App& app, int* exitStatus)
+{
+    auto options = std::make_shared<RenderOptions>();
+    CLI::App* cmd = app.add_subcommand(
+        "render", "Draw one frame of the test application's Start loop headless and write it as a 640 x 480 PNG");
+    AddSceneOptions(cmd, &options->scene);
+    cmd->add_option("--out", options->out, "PNG file to write")->required();
+    cmd->add_option("--frame", options->frame, "Frames run before the one drawn (0: the first picture after Start)")
+        ->check(CLI::Range(0, 100000000))->capture_default_str();
+    cmd->callback([options, exitStatus] { *exitStatus = RunRender(*options); });
+}
+
+const CommandRegistration Registered{"render", AddRenderCommand};
+
+}  // namespace

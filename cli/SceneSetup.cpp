@@ -1,0 +1,127 @@
+// SceneSetup: scene options of bench and render, applied to the application
+// model exactly as the window's controls would apply them.
+#include "cli/SceneSetup.h"
+
+#include <CLI/CLI.hpp>
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+const std::map<std::string, uint32_t> SolidKinds = {
+    {"tetrahedron", Tetrahedron}, {"cube", Cube}, {"octahedron", Octahedron},
+    {"dodecahedron", Dodecahedron}, {"icosahedron", Icosahedron}};
+
+const std::map<std::string, int32_t> ShadingModes = {
+    {"none", int32_t(ShadingMode::None)}, {"flat", int32_t(ShadingMode::Flat)},
+    {"gouraud", int32_t(ShadingMode::Gouraud)}};
+
+struct Rgb8 { uint8_t r, g, b; };
+
+// "R,G,B" with three whole numbers 0..255, as the colour dialog gives them.
+bool ParseRgb8(const std::string& text, Rgb8* rgb)
+{
+    int r = -1, g = -1, b = -1, used = 0;
+    if (std::sscanf(text.c_str(), "%d,%d,%d%n", &r, &g, &b, &used) != 3 || size_t(used) != text.size())
+        return false;
+    if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) return false;
+    *rgb = Rgb8{uint8_t(r), uint8_t(g), uint8_t(b)};
+    return true;
+}
+
+const CLI::Validator Rgb8Text(
+    [](std::string& text) {
+        Rgb8 rgb;
+        return ParseRgb8(text, &rgb) ? std::string() : "expected R,G,B with each 0..255, got \"" + text + "\"";
+    },
+    "R,G,B");
+
+int LayoutIndexOf(int objects)
+{
+    return objects == 1000 ? TestModel::LayoutThousand : objects == 1 ? TestModel::LayoutOne : TestModel::LayoutTen;
+}
+
+}  // namespace
+
+// The reader dumps every chunk to its trace; that has its own command (trace),
+// and here it would bury the figures, so it goes nowhere.
+int HeadlessApp::LoadModelQuietly(const std::string& fileName, std::string* error)
+{
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    if (sink != nullptr) SetTraceStream(sink);
+    const int status = Model.LoadModel(fileName.c_str(), error);
+    if (sink != nullptr) {
+        SetTraceStream(nullptr);
+        std::fclose(sink);
+    }
+    return status;
+}
+
+std::string SceneOptions::Describe() const
+{
+    std::string text = model.empty() ? std::to_string(layout) + (layout == 1 ? " Object, " : " Objects, ") + solid
+                                     : "model " + model + " (layout " + std::to_string(layout) + ")";
+    text += ", " + shading + (rotate ? ", rotate" : "") + (noMoveCamera ? ", fixed camera" : ", moving camera");
+    if (orbit != 0) text += ", orbit " + std::to_string(orbit);
+    if (!color.empty()) text += ", colour " + color;
+    if (!lightmapColor.empty()) text += ", lightmap colour " + lightmapColor;
+    return text;
+}
+
+void AddSceneOptions(CLI::App* command, SceneOptions* o)
+{
+    command->add_option("--layout", o->layout, "Objects in the scene, as the \"Object options\" group")
+        ->check(CLI::IsMember({1000, 10, 1}))->capture_default_str();
+    command->add_option("--solid", o->solid, "Solid of every object")
+        ->check(CLI::IsMember({"tetrahedron", "cube", "octahedron", "dodecahedron", "icosahedron"}))
+        ->capture_default_str();
+    command->add_option("--shading", o->shading, "Surface option")
+        ->check(CLI::IsMember({"none", "flat", "gouraud"}))->capture_default_str();
+    command->add_flag("--rotate", o->rotate, "Turn the objects every frame (\"Rotate\")");
+    command->add_flag("--no-move-camera", o->noMoveCamera, "Keep the camera still (\"Move camera\" off)");
+    command->add_option("--orbit", o->orbit,
+                        "Camera distance from the axis, as the track bar (default: 200, or 100 with --layout 1)")
+        ->check(CLI::Range(10, 500));
+    command->add_option("--color", o->color, "Object colour, 8-bit R,G,B (default 255,255,255)")->check(Rgb8Text);
+    command->add_option("--lightmap-color", o->lightmapColor, "Refill the lightmap with this 8-bit R,G,B colour")
+        ->check(Rgb8Text);
+    command->add_option("--model", o->model, "Show this .3ds file instead of the solids (its trace is not printed)");
+}
+
+bool HeadlessApp::Apply(const SceneOptions& o, std::string* error)
+{
+    const int layoutIndex = LayoutIndexOf(o.layout);
+    if (layoutIndex != Model.LayoutIndex) Model.SelectLayout(layoutIndex);
+    if (SolidKinds.at(o.solid) != Dodecahedron) Model.MakeSolids(SolidKinds.at(o.solid));
+    Model.SetShading(ShadingModes.at(o.shading));
+    Rgb8 rgb;
+    if (!o.color.empty() && ParseRgb8(o.color, &rgb)) Model.SetObjectColor(rgb.r, rgb.g, rgb.b);
+    if (!o.lightmapColor.empty() && ParseRgb8(o.lightmapColor, &rgb))
+        Model.FillLightmapColor(rgb.r, rgb.g, rgb.b, nullptr);
+    if (!o.model.empty() && LoadModelQuietly(o.model, error) != 0) return false;
+    if (o.orbit != 0) Model.OrbitRadius = float(o.orbit);
+    Model.Rotate = o.rotate;
+    Model.MoveCamera = !o.noMoveCamera;
+    return true;
+}
+
+bool CreatePanelContext(HeadlessGLContext* context, std::string* error)
+{
+    if (!context->Create(640, 480, error)) return false;
+    TestModel::InitGL(640, 480);
+    return true;
+}
+
+std::string GLRenderer()
+{
+    const GLubyte* text = glGetString(GL_RENDERER);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "unknown";
+}
+
+std::string GLVersion()
+{
+    const GLubyte* text = glGetString(GL_VERSION);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "unknown";
+}

@@ -1,0 +1,56 @@
+// SceneSetup: what bench and render share. The scene options (each default is
+// the window's start-up state), the application model they act on, and the
+// headless OpenGL context with the panel's initial state.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/TestModel.h"
+#include "engine/T3dobject.h"
+#include "engine/Tscene.h"
+#include "glpanel/EglContext.h"
+#include "import3ds/T3dsreader.h"
+
+namespace CLI { class App; }
+
+// Exit statuses of the scene commands; usage errors (2) come from the parser.
+enum CommandStatus : int { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+
+struct SceneOptions {
+    int layout = 10;                        // objects: 1000, 10 or 1
+    std::string solid = "dodecahedron";
+    std::string shading = "flat";
+    bool rotate = false;
+    bool noMoveCamera = false;
+    int orbit = 0;                          // track bar 10..500; 0: as the layout sets it
+    std::string color;                      // "R,G,B", 8-bit; empty: white
+    std::string lightmapColor;              // "R,G,B", 8-bit; empty: the default lightmap
+    std::string model;                      // .3ds file; empty: the solids
+
+    std::string Describe() const;           // one line: "10 Objects, dodecahedron, flat, ..."
+};
+
+void AddSceneOptions(CLI::App* command, SceneOptions* options);
+
+// The application without its window: the scene, reader and light it is given
+// at start-up, and the model over them, after FormCreate.
+struct HeadlessApp {
+    TScene Scene;
+    T3DSReader Reader;
+    TLight Light;
+    TestModel Model{&Scene, &Reader, &Light};
+
+    HeadlessApp() { Model.FormCreate(); }
+    // Sets the controls as the options say, in the order a user would: layout,
+    // solid, shading, colours, model, track bar. False with the reason in
+    // *error when the model file cannot be opened.
+    bool Apply(const SceneOptions& options, std::string* error);
+    int LoadModelQuietly(const std::string& fileName, std::string* error);   // no trace on stdout
+};
+
+// A 640 x 480 headless context, current, in the state the panel's OnInit
+// leaves. False with the reason in *error.
+bool CreatePanelContext(HeadlessGLContext* context, std::string* error);
+std::string GLRenderer();                   // GL_RENDERER of the current context
+std::string GLVersion();                    // GL_VERSION
