@@ -1,0 +1,226 @@
+// Xvfb and a private cupsd for the panel utility tests; see test_print_servers.h.
+#include "tests/test_print_servers.h"
+
+#include <cups/cups.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const PdfPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+const char* const PdfBackend = "/usr/lib/cups/backend/cups-pdf";
+
+void Stop(pid_t& pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+// Runs argv with stdin and stdout on /dev/null and stderr into logFile (or
+// /dev/null); keepFd stays open in the child.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& logFile, int keepFd = -1)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    const int null = open("/dev/null", O_RDWR);
+    const int log = logFile.empty() ? null : open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(log, 2);
+    for (int fd = 3; fd < 1024; fd++)
+        if (fd != keepFd) close(fd);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+bool WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path);
+    out << text;
+    return bool(out.flush());
+}
+
+bool SocketAnswers(const std::string& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+std::string CaptureCommand(const std::string& command)
+{
+    std::string out;
+    if (std::FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+XvfbServer::~XvfbServer()
+{
+    Stop(pid_);
+}
+
+bool XvfbServer::Start(int depth, std::string* error)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        *error = "pipe failed";
+        return false;
+    }
+    const std::string screen = "320x240x" + std::to_string(depth);
+    // -displayfd: Xvfb picks a free display number and writes it once it listens.
+    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                  "tcp", "-nolisten", "local"},
+                 "", fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        *error = "Xvfb (depth " + std::to_string(depth) + ") did not start: is the xvfb package installed?";
+        Stop(pid_);
+        return false;
+    }
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+    return true;
+}
+
+CupsServer::~CupsServer()
+{
+    Stop(pid_);
+    if (!instanceConf_.empty()) std::remove(instanceConf_.c_str());
+    std::error_code ignored;
+    if (!root_.empty()) fs::remove_all(root_, ignored);
+    unsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
+}
+
+bool CupsServer::Start(std::string* error, bool* skip)
+{
+    *skip = true;
+    if (geteuid() != 0) {
+        *error = "a private cupsd with the cups-pdf backend needs root";
+        return false;
+    }
+    if (!fs::exists(PdfBackend) || !fs::exists(PdfPpd)) {
+        *error = "cups-pdf is not installed (package printer-driver-cups-pdf)";
+        return false;
+    }
+    *skip = false;
+    char dir[] = "/tmp/pelvaro-cups-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        *error = "mkdtemp failed";
+        return false;
+    }
+    root_ = dir;
+    for (const char* sub : {"etc", "spool/tmp", "cache", "state", "log", "pdf"})
+        fs::create_directories(root_ + "/" + sub);
+    fs::permissions(root_ + "/pdf", fs::perms::all | fs::perms::sticky_bit);
+    const std::string socket = root_ + "/cups.sock";
+    const std::string instance = "pelvaro" + std::to_string(getpid());
+    instanceConf_ = "/etc/cups/cups-pdf-" + instance + ".conf";
+    const bool written =
+        WriteFile(root_ + "/etc/cupsd.conf",
+                  "Listen " + socket + "\nBrowsing No\nWebInterface No\nLogLevel info\n"
+                  "<Location />\n  Order allow,deny\n</Location>\n"
+                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n") &&
+        WriteFile(root_ + "/etc/cups-files.conf",
+                  "SystemGroup root lpadmin\nServerRoot " + root_ + "/etc\nRequestRoot " + root_ +
+                      "/spool\nTempDir " + root_ + "/spool/tmp\nCacheDir " + root_ + "/cache\nStateDir " +
+                      root_ + "/state\nAccessLog " + root_ + "/log/access_log\nErrorLog " + root_ +
+                      "/log/error_log\nPageLog " + root_ + "/log/page_log\n") &&
+        WriteFile(instanceConf_, "Out " + root_ + "/pdf\nAnonDirName " + root_ +
+                                     "/pdf\nGrp lpadmin\nDecodeHexStrings 1\n");
+    if (!written) {
+        *error = "cannot write the configuration (" + instanceConf_ + " or " + root_ + "/etc)";
+        return false;
+    }
+    pid_ = Spawn({"cupsd", "-f", "-c", root_ + "/etc/cupsd.conf", "-s", root_ + "/etc/cups-files.conf"},
+                 root_ + "/log/cupsd.out");
+    for (int i = 0; i < 300 && !SocketAnswers(socket); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    setenv("CUPS_SERVER", socket.c_str(), 1);
+    cupsSetServer(socket.c_str());
+    const bool queued = Run(std::string("lpadmin -p PDF -E -v cups-pdf:/") + instance + " -P " + PdfPpd) &&
+                        Run("lpadmin -d PDF");
+    if (!queued)
+        *error = "cupsd did not take the PDF queue; see " + root_ + "/log";
+    return queued;
+}
+
+bool CupsServer::Run(const std::string& command) const
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool CupsServer::WaitForJob(int job, std::string* error) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "PDF", 0, CUPS_WHICHJOBS_ALL);
+        ipp_jstate_t state = IPP_JSTATE_PENDING;
+        for (int i = 0; i < count; i++)
+            if (jobs[i].id == job) state = jobs[i].state;
+        cupsFreeJobs(count, jobs);
+        if (state >= IPP_JSTATE_CANCELED) {
+            if (state != IPP_JSTATE_COMPLETED)
+                *error = "job " + std::to_string(job) + " ended in state " + std::to_string(int(state));
+            return state == IPP_JSTATE_COMPLETED;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    *error = "job " + std::to_string(job) + " did not finish within two minutes";
+    return false;
+}
+
+std::string CupsServer::OutputOf(int job) const
+{
+    // cups-pdf names the file <title>-job_<id>.pdf, with more in the middle for
+    // some clients: match the job part.
+    const std::string mark = "job_" + std::to_string(job);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root_ + "/pdf")) {
+        const std::string name = e.path().filename().string();
+        const size_t at = name.find(mark);
+        const bool whole = at != std::string::npos && !std::isdigit(uint8_t(name[at + mark.size()]));
+        if (whole && e.path().extension() == ".pdf") return e.path().string();
+    }
+    return "";
+}

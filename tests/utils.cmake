@@ -1,0 +1,19 @@
+# The panel's utilities: bitmap files, printing through a private cupsd,
+# extension queries on a headless context, display depth under Xvfb. Tests that
+# need a server start their own (Xvfb on a free display, cupsd on a socket in
+# a temporary folder), so they run in parallel with everything else.
+if(TARGET pelvaro_glutil)
+  find_package(Cups REQUIRED)
+  add_library(pelvaro_test_servers STATIC ${CMAKE_CURRENT_LIST_DIR}/test_print_servers.cpp)
+  target_link_libraries(pelvaro_test_servers PUBLIC Cups::Cups)
+
+  add_executable(test_glutil
+    ${CMAKE_CURRENT_LIST_DIR}/test_bmptexture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_print.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_extensions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_displaydepth.cpp)
+  target_link_libraries(test_glutil PRIVATE pelvaro_glutil pelvaro_egl pelvaro_test_servers
+                        GTest::gtest_main)
+  target_compile_definitions(test_glutil PRIVATE ${PELVARO_TEST_DEFINES})
+  gtest_discover_tests(test_glutil DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endif()
