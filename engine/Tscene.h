@@ -68,4 +68,15 @@ public:
     int DrawFace(uint32_t i);
     int DrawFlatFace(uint32_t i);
     int DrawGouraudFace(uint32_t i);
+
+private:
+    // The stages of Render, each one flat pass (TscenePipeline.cpp, TsceneShade.cpp).
+    void BuildViewMatrix();           // from the negated CameraRotation; position subtracted per vertex
+    void BuildProjectionMatrix();
+    void TransformVisibleObjects();   // sphere test, then world -> view -> clip per vertex
+    int EmitFrontFaces();             // StatusGrowFailed when a face buffer could not grow
+    int GrowFaceBuffers();            // both buffers to FaceBufferCount + 50 records
+    void SetupFaces();
+    void ShadeFaces();
+    void DivideCorners();             // x / w and -y / w, never leaving inf or NaN
 };

@@ -1,0 +1,158 @@
+// Tscene: the scene's camera, its object and light lists, the two face buffers,
+// and Render, the frame read as its list of stages. The stages themselves live
+// in TscenePipeline.cpp, TsceneShade.cpp and TsceneSort.cpp.
+#include "engine/Tscene.h"
+
+#include <cstdlib>
+
+#include "engine/ProgramClock.h"
+
+namespace {
+
+constexpr uint32_t InitialFaceRecords = 100;
+constexpr uint32_t FaceRecordsPerGrowth = 50;
+
+// Clock readings are whole milliseconds, turned into float where a stage time is formed.
+float ClockReading()
+{
+    return float(ProgramClockMs());
+}
+
+}  // namespace
+
+// When either first block cannot be had, both buffers start empty (capacity 0)
+// and the first emitted face grows them like any later growth.
+TScene::TScene()
+    : CameraPosition{0, 0, 0}, CameraRotation{0, 0, 0}, FieldOfView(0), NearPlane(0), FarPlane(0), ScreenWidth(0),
+      ScreenHeight(0), CentreX(0), CentreY(0), Objects(nullptr), Lights(nullptr), FaceBuffer(nullptr),
+      SortBuffer(nullptr), FaceBufferCount(0), FaceBufferCapacity(0), StageTimes{0, 0, 0, 0, 0, 0}
+{
+    ViewMatrix.SetIdentity();
+    ProjectionMatrix.SetZero();
+    SetViewport(0, 0);   // camera and projection defaults; aspect 1 until the real viewport is set
+    FaceBuffer = static_cast<SceneFace*>(std::malloc(InitialFaceRecords * sizeof(SceneFace)));
+    SortBuffer = static_cast<SceneFace*>(std::malloc(InitialFaceRecords * sizeof(SceneFace)));
+    if (FaceBuffer == nullptr || SortBuffer == nullptr) {
+        std::free(FaceBuffer);
+        std::free(SortBuffer);
+        FaceBuffer = SortBuffer = nullptr;
+        return;
+    }
+    FaceBufferCapacity = InitialFaceRecords;
+}
+
+// Objects and lights belong to the caller and are not touched.
+TScene::~TScene()
+{
+    std::free(FaceBuffer);
+    std::free(SortBuffer);
+}
+
+int32_t TScene::SetViewport(int32_t width, int32_t height)
+{
+    ScreenWidth = width;
+    ScreenHeight = height;
+    CentreX = float(width / 2 - 1);    // integer division first: 641 gives 319 as 640 does
+    CentreY = float(height / 2 - 1);
+    Objects = nullptr;                 // the listed items keep their stale links
+    Lights = nullptr;
+    FieldOfView = 0.785375f;           // on purpose, not pi/4
+    NearPlane = 1.0f;
+    FarPlane = 1000.0f;
+    SetCameraPosition(0, 0, 0);
+    SetCameraRotation(0, 0, 0);
+    return 0;
+}
+
+int32_t TScene::SetCameraPosition(float x, float y, float z)
+{
+    CameraPosition = Vec3{x, y, z};
+    return 0;
+}
+
+int32_t TScene::SetCameraRotation(float rx, float ry, float rz)
+{
+    CameraRotation = Vec3{rx, ry, rz};
+    return 0;
+}
+
+int32_t TScene::SetFieldOfView(float angle)
+{
+    FieldOfView = angle;
+    return 0;
+}
+
+// Pushes at the head: Render visits the most recently added object first.
+int32_t TScene::AddObject(T3DObject* object)
+{
+    object->Next = Objects;
+    Objects = object;
+    return 0;
+}
+
+int32_t TScene::AddLight(TLight* light)
+{
+    light->Next = Lights;
+    Lights = light;
+    return 0;
+}
+
+void TScene::ClearObjects()
+{
+    Objects = nullptr;
+}
+
+// Both buffers to FaceBufferCount + 50 records, FaceBuffer first. A failed
+// realloc keeps that buffer's previous block; the capacity changes only when
+// both succeeded, so it never exceeds what either buffer holds.
+int TScene::GrowFaceBuffers()
+{
+    if (FaceBufferCount > UINT32_MAX - FaceRecordsPerGrowth) return StatusGrowFailed;   // count would wrap
+    const uint32_t records = FaceBufferCount + FaceRecordsPerGrowth;
+    const size_t bytes = size_t(records) * sizeof(SceneFace);
+    void* faces = std::realloc(FaceBuffer, bytes);
+    if (faces == nullptr) return StatusGrowFailed;
+    FaceBuffer = static_cast<SceneFace*>(faces);
+    void* scratch = std::realloc(SortBuffer, bytes);
+    if (scratch == nullptr) return StatusGrowFailed;
+    SortBuffer = static_cast<SceneFace*>(scratch);
+    FaceBufferCapacity = records;
+    return StatusOk;
+}
+
+// One frame into FaceBuffer: lit, sorted back to front, divided into
+// normalised screen coordinates. Returns the face count, or 1 when a face
+// buffer could not grow (then the buffer is left empty and StageTimes as they were).
+uint32_t TScene::Render()
+{
+    const float t0 = ClockReading();
+    BuildViewMatrix();
+    BuildProjectionMatrix();
+    FaceBufferCount = 0;
+    TransformVisibleObjects();
+    const float t1 = ClockReading();
+    if (EmitFrontFaces() != StatusOk) {
+        FaceBufferCount = 0;   // those records were never set up: Draw must not show them
+        return 1;
+    }
+    float t2, t3, t4, t5, t6;
+    if (FaceBufferCount > 0) {
+        t2 = ClockReading();
+        SetupFaces();
+        t3 = ClockReading();
+        ShadeFaces();
+        t4 = ClockReading();
+        SortFaces(FaceBufferCount);
+        t5 = ClockReading();
+        DivideCorners();
+        t6 = ClockReading();
+    } else {
+        t2 = t3 = t4 = t5 = t6 = ClockReading();   // one reading closes an empty frame
+    }
+    StageTimes.TransformTime = (t1 - t0) + (t6 - t5);
+    StageTimes.CullTime = t2 - t1;
+    StageTimes.ClipTime = t3 - t2;
+    StageTimes.ShadeTime = t4 - t3;
+    StageTimes.SortTime = t5 - t4;   // RasterTime belongs to Draw
+    return FaceBufferCount;
+}

@@ -1,0 +1,427 @@
+// TScene and Render: viewport and lists, the matrices, the sphere and
+// back-face tests, keys and emission order, the face buffers and their
+// growth, the stage times, the divide, and a whole start-up frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "tests/test_tscene_helpers.h"
+
+// The test links with --wrap=malloc,calloc,realloc: every allocation of the
+// engine passes here, so a test can count them or make some fail.
+extern "C" void* __real_malloc(size_t size);
+extern "C" void* __real_calloc(size_t count, size_t size);
+extern "C" void* __real_realloc(void* block, size_t size);
+
+namespace {
+int AllocationsSeen = 0;
+int AllocationsToPass = 0;   // let this many through first,
+int AllocationsToFail = 0;   // then fail this many
+
+bool NextAllocationFails()
+{
+    AllocationsSeen++;
+    if (AllocationsToFail == 0) return false;
+    if (AllocationsToPass > 0) {
+        AllocationsToPass--;
+        return false;
+    }
+    AllocationsToFail--;
+    return true;
+}
+
+// While alive, the next `pass` allocations succeed and the `fail` after them fail.
+struct FailingAllocations {
+    FailingAllocations(int pass, int fail)
+    {
+        AllocationsToPass = pass;
+        AllocationsToFail = fail;
+    }
+    ~FailingAllocations() { AllocationsToPass = AllocationsToFail = 0; }
+};
+}  // namespace
+
+extern "C" void* __wrap_malloc(size_t size) { return NextAllocationFails() ? nullptr : __real_malloc(size); }
+extern "C" void* __wrap_calloc(size_t count, size_t size)
+{
+    return NextAllocationFails() ? nullptr : __real_calloc(count, size);
+}
+extern "C" void* __wrap_realloc(void* block, size_t size)
+{
+    return NextAllocationFails() ? nullptr : __real_realloc(block, size);
+}
+
+namespace {
+
+// An object at (0, 0, z) of `faces` facing triangles, seen by a camera at the origin.
+void FillFacing(T3DObject& o, uint32_t faces, float z = 100.0f)
+{
+    for (uint32_t i = 0; i < faces; i++) AddFacingTriangle(o, 0, 0, 0);
+    o.SetPosition(0, 0, z);
+}
+
+TEST(TSceneSetup, ViewportSetsCentresAndResetsCameraAndLists)
+{
+    struct Case { int32_t width, height; float centreX, centreY; };
+    const Case cases[] = {{640, 480, 319.0f, 239.0f}, {641, 480, 319.0f, 239.0f}, {3, 3, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        TScene scene;
+        T3DObject object;
+        TLight light;
+        scene.AddObject(&object);
+        scene.AddLight(&light);
+        scene.SetCameraPosition(1, 2, 3);
+        scene.SetCameraRotation(4, 5, 6);
+        scene.SetFieldOfView(1.5f);
+        EXPECT_EQ(scene.SetViewport(c.width, c.height), 0);
+        EXPECT_EQ(scene.CentreX, c.centreX);
+        EXPECT_EQ(scene.CentreY, c.centreY);
+        EXPECT_EQ(scene.Objects, nullptr);
+        EXPECT_EQ(scene.Lights, nullptr);
+        EXPECT_EQ(scene.CameraPosition.x, 0.0f);
+        EXPECT_EQ(scene.CameraPosition.z, 0.0f);
+        EXPECT_EQ(scene.CameraRotation.y, 0.0f);
+        EXPECT_EQ(scene.FieldOfView, 0.785375f);
+        EXPECT_EQ(scene.NearPlane, 1.0f);
+        EXPECT_EQ(scene.FarPlane, 1000.0f);
+        EXPECT_EQ(scene.FaceBufferCapacity, 100u);
+    }
+}
+
+TEST(TSceneSetup, ClearObjectsKeepsLightsAndReAddingRestartsTheList)
+{
+    Scene640 scene;
+    T3DObject a, b;
+    TLight light;
+    scene.AddObject(&a);
+    scene.AddObject(&b);
+    scene.AddLight(&light);
+    scene.ClearObjects();
+    EXPECT_EQ(scene.Objects, nullptr);
+    EXPECT_EQ(scene.Lights, &light);
+    scene.AddObject(&b);   // b's stale link to a is overwritten
+    EXPECT_EQ(scene.Objects, &b);
+    EXPECT_EQ(b.Next, nullptr);
+}
+
+TEST(TSceneRender, DefaultProjectionElements)
+{
+    Scene640 scene;
+    scene.Render();
+    const float* e = scene.ProjectionMatrix.e;
+    EXPECT_NEAR(e[0], 0.692189, 5e-7);
+    EXPECT_NEAR(e[5], 0.923884, 5e-7);
+    EXPECT_NEAR(e[10], 0.383056, 5e-7);
+    EXPECT_NEAR(e[11], 0.382673, 5e-7);
+    EXPECT_NEAR(e[14], -0.383056, 5e-7);
+    for (int i : {1, 2, 3, 4, 6, 7, 8, 9, 12, 13, 15}) EXPECT_EQ(e[i], 0.0f) << "e" << i;
+}
+
+// The camera's angles turn the view: a point along the turned line of sight
+// lands on the view axis 600 ahead. +rx looks toward +y, +ry toward -x.
+TEST(TSceneRender, CameraRotationTurnsTheLineOfSight)
+{
+    struct Case { Vec3 rotation, position, local, view; };
+    const double s5 = std::sin(0.5), c5 = std::cos(0.5), s3 = std::sin(0.3), c3 = std::cos(0.3);
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 600}},
+        {{0, 0.5f, 0}, {float(-600 * s5), 0, float(-600 + 600 * c5)}, {0, 0, 0}, {0, 0, 600}},
+        {{0.3f, 0, 0}, {0, float(600 * s3), float(-600 + 600 * c3)}, {0, 0, 0}, {0, 0, 600}},
+        {{0, 0, 0.4f}, {0, 0, 0}, {float(10 * std::cos(0.4)), float(-10 * std::sin(0.4)), 0}, {10, 0, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rotation.x << "," << c.rotation.y << "," << c.rotation.z);
+        Scene640 scene;
+        T3DObject object;
+        object.AddVertex(c.local.x, c.local.y, c.local.z);
+        object.SetPosition(c.position.x, c.position.y, c.position.z);
+        scene.AddObject(&object);
+        scene.SetCameraPosition(0, 0, -600);
+        scene.SetCameraRotation(c.rotation.x, c.rotation.y, c.rotation.z);
+        scene.Render();
+        ASSERT_TRUE(object.Visible);
+        const Vec3& view = object.Vertices[0].View;
+        EXPECT_NEAR(view.x, c.view.x, 1e-3);
+        EXPECT_NEAR(view.y, c.view.y, 1e-3);
+        EXPECT_NEAR(view.z, c.view.z, 1e-3);
+    }
+}
+
+// Camera at (0, 0, -600); dodecahedra of radius 17.32. The radius is compared
+// unscaled in clip space: loose at the sides, barely felt at the far plane.
+TEST(TSceneRender, SphereTestAgainstTheViewVolume)
+{
+    struct Case { const char* where; Vec3 position; bool visible; };
+    const Case cases[] = {
+        {"in front", {0, 0, 0}, true},
+        {"behind the camera", {0, 0, -700}, false},
+        {"centre outside the side plane, within the radius", {340, 0, 0}, true},
+        {"beyond the side plane", {380, 0, 0}, false},
+        {"centre outside the top plane, within the radius", {0, 260, 0}, true},
+        {"reaching behind the camera", {0, 0, -620}, true},
+        {"just behind the near plane", {0, 0, -650}, false},
+        {"past the far plane, within the radius", {0, 0, 40000}, true},
+        {"far past the far plane", {0, 0, 60000}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Scene640 scene;
+        T3DObject solid;
+        solid.MakeSolid(Dodecahedron);
+        solid.SetPosition(c.position.x, c.position.y, c.position.z);
+        scene.AddObject(&solid);
+        scene.SetCameraPosition(0, 0, -600);
+        const uint32_t faces = scene.Render();
+        EXPECT_EQ(solid.Visible, c.visible);
+        EXPECT_EQ(faces > 0, c.visible);
+        for (uint32_t i = 0; i < faces; i++) EXPECT_TRUE(Finite(scene.FaceBuffer[i].Corner[0]));
+    }
+}
+
+TEST(TSceneRender, MeshWithoutVerticesOrFacesEmitsNothing)
+{
+    Scene640 scene;
+    T3DObject empty;
+    empty.SetPosition(0, 0, 100);
+    scene.AddObject(&empty);
+    EXPECT_EQ(scene.Render(), 0u);
+    EXPECT_TRUE(empty.Visible);
+}
+
+// d = (camera - centre) . rotated normal must be > 0. Judged from the centre:
+// the face at x = 1000 looks at the camera from where it stands, but its
+// normal turns away from the centre-to-camera line, so it is dropped.
+TEST(TSceneRender, BackFacesJudgedFromTheObjectCentre)
+{
+    struct Case { const char* what; Vec3 normal; float rotationY; bool emitted; };
+    const Case cases[] = {
+        {"toward the camera", {0, 0, -1}, 0, true},
+        {"away", {0, 0, 1}, 0, false},
+        {"edge-on, d = 0", {1, 0, 0}, 0, false},
+        {"faces the camera from its own plane only", {-0.6f, 0, 0.8f}, 0, false},
+        {"turned toward the camera by the object's rotation", {0, 0, 1}, 3.14159265f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene640 scene;
+        T3DObject object;
+        AddFacingTriangle(object, 1000, 0, 0);
+        object.Faces[0].Normal.Local = c.normal;
+        object.Rotate(0, c.rotationY, 0);
+        scene.AddObject(&object);
+        scene.SetCameraPosition(0, 0, -600);
+        EXPECT_EQ(scene.Render(), c.emitted ? 1u : 0u);
+    }
+}
+
+// The key truncates the summed clip z; at the far plane it is 1148, below 1149.
+TEST(TSceneRender, KeysAtTheNearAndFarPlanes)
+{
+    struct Case { float z; int32_t key; };
+    const Case cases[] = {{1, 0}, {1000, 1148}, {500, 573}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.z);
+        Scene640 scene;
+        T3DObject object;
+        object.AddVertex(-1, 0, 0);   // corners exactly at depth z: the triangle is in the plane
+        object.AddVertex(-1, 1, 0);
+        object.AddVertex(0, 0, 0);
+        object.AddFace(0, 1, 2);
+        object.SetPosition(0, 0, c.z);
+        scene.AddObject(&object);
+        ASSERT_EQ(scene.Render(), 1u);
+        EXPECT_EQ(scene.FaceBuffer[0].Key, c.key);
+    }
+}
+
+// Equal keys keep emission order: objects in list order (last added first),
+// faces in index order.
+TEST(TSceneRender, EmissionOrderSurvivesTheSortAmongEqualKeys)
+{
+    Scene640 scene;
+    T3DObject a, b, c;
+    for (T3DObject* o : {&a, &b, &c}) {
+        FillFacing(*o, 2);
+        scene.AddObject(o);
+    }
+    ASSERT_EQ(scene.Render(), 6u);
+    const T3DObject* owners[] = {&c, &c, &b, &b, &a, &a};
+    for (uint32_t i = 0; i < 6; i++) {
+        EXPECT_EQ(scene.FaceBuffer[i].Owner, owners[i]) << i;
+        EXPECT_EQ(scene.FaceBuffer[i].FaceIndex, i % 2) << i;
+        EXPECT_EQ(scene.FaceBuffer[i].Key, scene.FaceBuffer[0].Key);
+    }
+}
+
+TEST(TSceneRender, FaceNamingAVertexBeyondTheMeshIsNeverEmitted)
+{
+    Scene640 scene;
+    T3DObject object;
+    FillFacing(object, 3);
+    object.Faces[1].Index[2] = object.VertexCount;   // one past the last vertex
+    object.Faces[2].Index[0] = 0xFFFFFFFFu;
+    scene.AddObject(&object);
+    ASSERT_EQ(scene.Render(), 1u);
+    EXPECT_EQ(scene.FaceBuffer[0].FaceIndex, 0u);
+}
+
+TEST(TSceneBuffers, GrowBy50AndNeverShrinkOrAllocateOnceGrown)
+{
+    Scene640 scene;
+    T3DObject big, small;
+    FillFacing(big, 101);
+    FillFacing(small, 10);
+    scene.AddObject(&big);
+    EXPECT_EQ(scene.Render(), 101u);
+    EXPECT_EQ(scene.FaceBufferCapacity, 150u);
+
+    AllocationsSeen = 0;
+    EXPECT_EQ(scene.Render(), 101u);
+    EXPECT_EQ(AllocationsSeen, 0) << "a steady frame allocates nothing";
+
+    scene.ClearObjects();
+    scene.AddObject(&small);
+    EXPECT_EQ(scene.Render(), 10u);
+    EXPECT_EQ(scene.FaceBufferCapacity, 150u);
+}
+
+// A failed growth returns 1, leaves no records to draw and the stage times of
+// the previous frame; the failed buffer keeps its block, and the next frame
+// grows normally.
+TEST(TSceneBuffers, FailedGrowthReturnsOneWithAnEmptyBuffer)
+{
+    struct Case { const char* which; int pass; };
+    const Case cases[] = {{"FaceBuffer", 0}, {"SortBuffer", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.which);
+        Scene640 scene;
+        T3DObject object;
+        FillFacing(object, 101);
+        scene.AddObject(&object);
+        scene.StageTimes = StageTimings{1, 2, 3, 4, 5, 6};
+        SceneFace* const faceBuffer = scene.FaceBuffer;
+        SceneFace* const sortBuffer = scene.SortBuffer;
+        {
+            FailingAllocations failing(c.pass, 1);
+            EXPECT_EQ(scene.Render(), 1u);
+        }
+        EXPECT_EQ(scene.FaceBufferCount, 0u);
+        EXPECT_EQ(scene.FaceBufferCapacity, 100u);
+        EXPECT_EQ(scene.SortBuffer, sortBuffer);
+        if (c.pass == 0) {
+            EXPECT_EQ(scene.FaceBuffer, faceBuffer);
+        }
+        EXPECT_EQ(scene.StageTimes.TransformTime, 1.0f);
+        EXPECT_EQ(scene.StageTimes.SortTime, 6.0f);
+        EXPECT_EQ(scene.Render(), 101u);
+        EXPECT_EQ(scene.FaceBufferCapacity, 150u);
+    }
+}
+
+// With readings 0, 1, 3, 7, 15, 31, 63 each stage time names its readings:
+// Transform (t1 - t0) + (t6 - t5), Cull t2 - t1, Clip t3 - t2, Shade t4 - t3,
+// Sort t5 - t4. A frame without faces reads the clock three times.
+TEST(TSceneStageTimes, DifferencesOfTheNamedReadings)
+{
+    struct Case { const char* frame; int objects; float z; int readings; StageTimings times; };
+    const Case cases[] = {
+        {"with faces", 1, 100, 7, {33, 4, 8, 99, 2, 16}},
+        {"objects, none visible", 1, -100, 3, {1, 0, 0, 99, 2, 0}},
+        {"empty object list", 0, 0, 3, {1, 0, 0, 99, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        Scene640 scene;
+        T3DObject object;
+        FillFacing(object, 2, c.z);
+        if (c.objects > 0) scene.AddObject(&object);
+        scene.StageTimes = StageTimings{-1, -1, -1, 99, -1, -1};   // Render leaves RasterTime to Draw
+        SteppingClock clock;
+        scene.Render();
+        EXPECT_EQ(clock.Readings, c.readings);
+        EXPECT_EQ(scene.StageTimes.TransformTime, c.times.TransformTime);
+        EXPECT_EQ(scene.StageTimes.CullTime, c.times.CullTime);
+        EXPECT_EQ(scene.StageTimes.ClipTime, c.times.ClipTime);
+        EXPECT_EQ(scene.StageTimes.ShadeTime, c.times.ShadeTime);
+        EXPECT_EQ(scene.StageTimes.SortTime, c.times.SortTime);
+        EXPECT_EQ(scene.StageTimes.RasterTime, 99.0f);
+    }
+}
+
+// After Render a corner holds (x / w, -y / w, z, w): world +y is downward on
+// the screen, so it comes out negative.
+TEST(TSceneDivide, NormalisedCornersWithYNegated)
+{
+    Scene640 scene;
+    T3DObject object;
+    AddFacingTriangle(object, 10, 20, 0);
+    object.SetPosition(0, 0, 100);
+    scene.AddObject(&object);
+    ASSERT_EQ(scene.Render(), 1u);
+    const Vec4& clip = object.Vertices[0].Clip;
+    const Vec4& corner = scene.FaceBuffer[0].Corner[0];
+    EXPECT_GT(clip.y, 0.0f);
+    EXPECT_EQ(corner.x, clip.x / clip.w);
+    EXPECT_EQ(corner.y, -clip.y / clip.w);
+    EXPECT_LT(corner.y, 0.0f);
+    EXPECT_EQ(corner.z, clip.z);
+    EXPECT_EQ(corner.w, clip.w);
+}
+
+// A corner in the camera's plane has w = 0: its x and y are set to 0 (the
+// screen centre) rather than inf or NaN; the other corners divide as usual.
+TEST(TSceneDivide, CornerInTheCameraPlaneLeavesNoInfinityOrNaN)
+{
+    Scene640 scene;
+    T3DObject object;
+    object.AddVertex(5, -5, -50);   // world z 0: the camera's plane, w = 0, x / w would be inf
+    object.AddVertex(0, 10, 0);
+    object.AddVertex(10, 0, 0);
+    object.AddFace(0, 1, 2);
+    object.Faces[0].Normal.Local = Vec3{0, 0, -1};
+    object.SetPosition(0, 0, 50);
+    scene.AddObject(&object);
+    ASSERT_EQ(scene.Render(), 1u);
+    const SceneFace& face = scene.FaceBuffer[0];
+    ASSERT_EQ(object.Vertices[0].Clip.w, 0.0f);
+    EXPECT_EQ(face.Corner[0].x, 0.0f);
+    EXPECT_EQ(face.Corner[0].y, 0.0f);
+    for (const Vec4& c : face.Corner) EXPECT_TRUE(Finite(c));
+    EXPECT_EQ(face.Corner[1].y, -object.Vertices[1].Clip.y / object.Vertices[1].Clip.w);
+}
+
+// The application's first frame: every front face of the ten solids, keys in
+// range and descending, lit colours, corners finite and on the screen.
+TEST(TSceneFrame, StartupSceneOfTheApplication)
+{
+    StartupScene s;
+    uint32_t frontFaces = 0;   // rotation 0: the world normal is the local one
+    for (const T3DObject& o : s.Solids) {
+        for (uint32_t i = 0; i < o.FaceCount; i++) {
+            const Vec3& n = o.Faces[i].Normal.Local;
+            frontFaces += (-o.Position.x * n.x + -o.Position.y * n.y + (-600 - o.Position.z) * n.z) > 0;
+        }
+    }
+    const uint32_t faces = s.Scene.Render();
+    EXPECT_EQ(faces, frontFaces);
+    EXPECT_GT(faces, 150u);
+    for (uint32_t i = 0; i < faces; i++) {
+        const SceneFace& f = s.Scene.FaceBuffer[i];
+        SCOPED_TRACE(i);
+        EXPECT_GE(f.Key, 0);
+        EXPECT_LT(f.Key, 1149);
+        if (i > 0) {
+            EXPECT_GE(s.Scene.FaceBuffer[i - 1].Key, f.Key);
+        }
+        EXPECT_LE(f.Color.r, 30);   // every face in range of the light: 31 is scaled by at most 254/256
+        for (const Vec4& c : f.Corner) {
+            EXPECT_TRUE(Finite(c));
+            EXPECT_LE(std::fabs(c.x), 1.0f);
+            EXPECT_LE(std::fabs(c.y), 1.0f);
+        }
+    }
+}
+
+}  // namespace

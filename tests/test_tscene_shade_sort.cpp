@@ -1,0 +1,212 @@
+// Face lighting against real lightmaps, and the depth sort: its listed cases,
+// stability against a reference stable sort, and a frame of 70,000 faces.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "tests/test_tscene_helpers.h"
+
+namespace {
+
+// One record of a one-face owner, corners at the given points, colour 31.
+struct LitFace {
+    T3DObject Owner;
+    SceneFace Record{};
+
+    explicit LitFace(Vec3 corner0, Vec3 corner1 = {0, 0, 100}, Vec3 corner2 = {0, 0, 100})
+    {
+        AddFacingTriangle(Owner, 0, 0, 0);
+        Record.Owner = &Owner;
+        Record.FaceIndex = 0;
+        Record.Color = Color8{31, 31, 31};
+        const Vec3 corners[] = {corner0, corner1, corner2};
+        for (int k = 0; k < 3; k++) Record.Corner[k] = Vec4{corners[k].x, corners[k].y, corners[k].z, 1};
+    }
+    void SetNormals(Vec3 face, Vec3 n0, Vec3 n1, Vec3 n2)
+    {
+        Owner.Faces[0].Normal.World = face;
+        Owner.VertexNormals[0].World = n0;
+        Owner.VertexNormals[1].World = n1;
+        Owner.VertexNormals[2].World = n2;
+    }
+};
+
+// Light at the origin, default lightmap: the cosine between the light-to-point
+// direction and the normal picks row 128 - trunc((c + 1) * 64) of column 128
+// (254 at row 128, 127 at row 64, 0 at row 0).
+TEST(ShadeFlat, DefaultLightmapRowsRangeAndGuards)
+{
+    struct Case { const char* what; Vec3 corner, normal; uint8_t lit; };
+    const Case cases[] = {
+        {"facing the light squarely, c = -1", {0, 0, 100}, {0, 0, -1}, 30},
+        {"facing away, c = 1", {0, 0, 100}, {0, 0, 1}, 0},
+        {"edge-on, c = 0", {0, 0, 100}, {1, 0, 0}, 15},
+        {"just inside the range", {0, 0, 499.99f}, {0, 0, -1}, 30},
+        {"at the range: unlit", {0, 0, 500}, {0, 0, -1}, 31},
+        {"at the light's position: unlit", {0, 0, 0}, {0, 0, -1}, 31},
+        {"normal of length 3 toward the light: row 128, not 256", {0, 0, 100}, {0, 0, -3}, 30},
+        {"normal of length 3 away: row 0, not -128", {0, 0, 100}, {0, 0, 3}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LitFace face(c.corner);
+        face.SetNormals(c.normal, {}, {}, {});
+        TLight light;
+        Scene640 scene;
+        EXPECT_EQ(scene.ShadeFlat(face.Record, &light), 0);
+        EXPECT_EQ(face.Record.Color.r, c.lit);
+        EXPECT_EQ(face.Record.Color.g, c.lit);
+        EXPECT_EQ(face.Record.Color.b, c.lit);
+    }
+}
+
+TEST(ShadeFlat, SeveralLightsMultiplyInTurn)
+{
+    LitFace face({0, 0, 100});
+    face.SetNormals({0, 0, -1}, {}, {}, {});
+    TLight first, second;
+    second.Next = &first;
+    Scene640 scene;
+    scene.ShadeFlat(face.Record, &second);
+    EXPECT_EQ(face.Record.Color.r, 29);   // 31 -> 30 -> (254 * 30) >> 8
+}
+
+// Per corner from the vertex normals: squarely lit, out of range, facing away.
+TEST(ShadeGouraud, IntensityPerCornerFromTheVertexNormals)
+{
+    LitFace face({0, 0, 100}, {0, 0, 600}, {0, 0, 100});
+    face.SetNormals({0, 0, 1}, {0, 0, -1}, {0, 0, -1}, {0, 0, 1});
+    TLight light;
+    Scene640 scene;
+    EXPECT_EQ(scene.ShadeGouraud(face.Record, &light), 0);
+    EXPECT_EQ(face.Record.Intensity[0], 30);
+    EXPECT_EQ(face.Record.Intensity[1], 31);
+    EXPECT_EQ(face.Record.Intensity[2], 0);
+    EXPECT_EQ(face.Record.Color.r, 31);   // Draw multiplies colour and intensity
+}
+
+// Gouraud reads only the red byte; flat reads all three.
+TEST(ShadeFaceDispatch, RedFreeLightmapAndShadingModes)
+{
+    TLight light;
+    for (size_t i = 0; i < TLight::LightmapBytes; i += 3) light.Lightmap[i] = 0;
+    struct Case { int32_t shading; Color8 color; uint8_t intensity; };
+    const Case cases[] = {
+        {int32_t(ShadingMode::None), {31, 31, 31}, 0},
+        {int32_t(ShadingMode::Flat), {0, 30, 30}, 0},
+        {int32_t(ShadingMode::Gouraud), {31, 31, 31}, 0},
+        {7, {31, 31, 31}, 0},   // unknown mode: neither lit nor drawn
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shading);
+        LitFace face({0, 0, 100});
+        face.SetNormals({0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1});
+        face.Owner.SetShading(c.shading);
+        Scene640 scene;
+        EXPECT_EQ(scene.ShadeFace(face.Record, &light), 0);
+        EXPECT_EQ(face.Record.Color.r, c.color.r);
+        EXPECT_EQ(face.Record.Color.g, c.color.g);
+        EXPECT_EQ(face.Record.Color.b, c.color.b);
+        if (c.shading == int32_t(ShadingMode::Gouraud)) {
+            for (uint8_t i : face.Record.Intensity) EXPECT_EQ(i, c.intensity);
+        }
+    }
+}
+
+// Fills FaceBuffer with the keys (FaceIndex = emission index), sorts, and
+// returns the emission indices in the resulting order.
+std::vector<uint32_t> SortedOrder(TScene& scene, const std::vector<int32_t>& keys)
+{
+    for (uint32_t i = 0; i < keys.size(); i++) {
+        scene.FaceBuffer[i] = SceneFace{};
+        scene.FaceBuffer[i].Key = keys[i];
+        scene.FaceBuffer[i].FaceIndex = i;
+        scene.FaceBuffer[i].Corner[1].z = float(i);   // whole records move
+    }
+    EXPECT_EQ(scene.SortFaces(uint32_t(keys.size())), 0);
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < keys.size(); i++) {
+        const SceneFace& f = scene.FaceBuffer[i];
+        EXPECT_EQ(f.Corner[1].z, float(f.FaceIndex));
+        EXPECT_EQ(f.Key, keys[f.FaceIndex]);
+        order.push_back(f.FaceIndex);
+    }
+    return order;
+}
+
+TEST(SortFaces, DescendingByLow16BitsAndStable)
+{
+    struct Case { std::vector<int32_t> keys; std::vector<uint32_t> order; };
+    const Case cases[] = {
+        {{}, {}},
+        {{42}, {0}},
+        {{5, 700, 5, 300}, {1, 3, 0, 2}},
+        {{0x0102, 0x0201}, {1, 0}},      // the second byte decides first
+        {{0, -1, 65534}, {1, 2, 0}},     // -1 sorts as 0xFFFF
+        {{65536, 0, 1}, {2, 0, 1}},      // 65536 sorts like 0
+        {{9, 9, 9, 9}, {0, 1, 2, 3}},    // equal keys keep emission order
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.keys));
+        Scene640 scene;
+        EXPECT_EQ(SortedOrder(scene, c.keys), c.order);
+    }
+}
+
+// Random keys with many ties, negatives and high bits set, against a stable
+// sort on the descending 16-bit key.
+TEST(SortFaces, MatchesAStableDescendingSort)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; round++) {
+        std::vector<int32_t> keys(100);
+        for (int32_t& k : keys) k = int32_t(random() % 600) * 0x101 - 300 * 0x101 + int32_t(random() % 3) * 0x10000;
+        std::vector<uint32_t> expected(keys.size());
+        for (uint32_t i = 0; i < expected.size(); i++) expected[i] = i;
+        std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+            return uint16_t(keys[a]) > uint16_t(keys[b]);
+        });
+        Scene640 scene;
+        EXPECT_EQ(SortedOrder(scene, keys), expected) << "round " << round;
+    }
+}
+
+// More records than a 16-bit counter can count: 70,000 faces of one object at
+// 100 depths, emitted in shuffled depth order, sort descending and stable.
+TEST(SortFaces, FrameOf70000FacesSortsCorrectlyAndStably)
+{
+    constexpr uint32_t Faces = 70000, Depths = 100;
+    Scene640 scene;
+    T3DObject object;
+    for (uint32_t d = 0; d < Depths; d++) AddFacingTriangle(object, 0, 0, -400.0f + 8.0f * d);
+    for (uint32_t i = Depths; i < Faces; i++) {
+        const uint32_t base = 3 * ((i * 37) % Depths);
+        object.AddFace(base, base + 1, base + 2);
+    }
+    ASSERT_EQ(object.FaceCount, Faces);
+    object.SetPosition(0, 0, 500);
+    scene.AddObject(&object);
+    ASSERT_EQ(scene.Render(), Faces);
+
+    std::vector<bool> seen(Faces, false);
+    for (uint32_t i = 0; i < Faces; i++) {
+        const SceneFace& f = scene.FaceBuffer[i];
+        ASSERT_LT(f.FaceIndex, Faces);
+        ASSERT_FALSE(seen[f.FaceIndex]) << "face " << f.FaceIndex << " twice";
+        seen[f.FaceIndex] = true;
+        const uint32_t* index = object.Faces[f.FaceIndex].Index;
+        EXPECT_EQ(f.Key, int32_t((double(object.Vertices[index[0]].Clip.z) + object.Vertices[index[1]].Clip.z) +
+                                 object.Vertices[index[2]].Clip.z));
+        if (i == 0) continue;
+        const SceneFace& before = scene.FaceBuffer[i - 1];
+        ASSERT_GE(SortKey(before), SortKey(f)) << i;
+        if (SortKey(before) == SortKey(f)) {
+            ASSERT_LT(before.FaceIndex, f.FaceIndex) << i;
+        }
+    }
+    EXPECT_GT(scene.FaceBuffer[0].Key, scene.FaceBuffer[Faces - 1].Key);
+}
+
+}  // namespace
