@@ -1,0 +1,126 @@
+// MainFormUnit: TMainForm, the test application's window. Each control keeps
+// its designer name; each handler reads its control and calls the shared
+// frame model (app/TestModel.h), which holds the program's state and logic.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Progress.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Slider.H>
+
+#include "app/TestModel.h"
+#include "glpanel/Openglpanel.h"
+
+class TScene;
+class T3DSReader;
+class TLight;
+
+// Made by static initialisation before main, in this order.
+extern TScene* Scene;
+extern T3DSReader* Reader;
+extern TLight* Light;
+
+// A horizontal slider with tick marks below it every Frequency units.
+class TTrackBar : public Fl_Slider {
+public:
+    TTrackBar(int x, int y, int w, int h);
+    int Frequency = 25;
+
+protected:
+    void draw() override;
+};
+
+// The three radio buttons of "Object options"; ItemIndex is the checked one.
+class TRadioGroup : public Fl_Group {
+public:
+    TRadioGroup(int x, int y, int w, int h, const char* caption,
+                std::initializer_list<const char*> items);
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    Fl_Round_Button* Item(int index) const;
+    int Count() const { return children(); }
+};
+
+// The dialogs the handlers run. Each is replaceable so that tests script them
+// instead of opening modal boxes.
+struct TFormDialogs {
+    // ColorDialog1: starts from the colour given, true when the user confirms.
+    std::function<bool(uint8_t& red, uint8_t& green, uint8_t& blue)> ChooseColor;
+    // OpenDialog1: true with the chosen file when the user confirms.
+    std::function<bool(std::string& fileName)> OpenModel;
+    std::function<void(const std::string& text)> ShowMessage;
+};
+
+// The open dialog's filter: .3ds in any letter case.
+extern const char* const ModelFileFilter;    // "3D studio files (*.3DS)\t*.[3][dD][sS]"
+extern const char* const ModelFilePattern;   // the pattern part alone
+
+class TMainForm : public Fl_Double_Window {
+public:
+    TMainForm();   // builds the controls, then FormCreate
+
+    TestModel Model;
+    TFormDialogs Dialogs;                    // FLTK's own unless replaced
+    uint8_t ColorDialog1[3] = {255, 255, 255};   // the last colour chosen; starts white
+
+    TOpenGLPanel* OpenGLPanel1;
+    TTrackBar* TrackBar1;
+    Fl_Box *Bevel1, *Bevel2, *Bevel3, *Bevel5;
+    Fl_Button *Button1, *Button2, *Button3, *Button4, *Button5;
+    Fl_Button *Button6, *Button7, *Button8, *Button9;
+    Fl_Button *Button12, *Button13;
+    TRadioGroup* RadioGroup1;
+    Fl_Group* GroupBox1;
+    Fl_Round_Button *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
+    Fl_Box *Label1, *Label2, *Label3, *Label4;
+    Fl_Progress* CGauge1;
+    Fl_Group* GroupBox2;
+    Fl_Box *Label5, *Label9, *Label10, *Label11, *Label12, *Label13;
+    Fl_Progress *TransGauge, *CullGauge, *ClipGauge, *SortGauge, *ShadeGauge, *RasterGauge;
+    Fl_Check_Button *CheckBox1, *CheckBox2, *CheckBox3;
+
+    void FormCreate();
+    void OpenGLPanel1Init(TOpenGLPanel* Sender);
+    void OpenGLPanel1Paint(TOpenGLPanel* Sender);
+    void Button6Click();                     // Start: the loop, until Running is cleared
+    void Button7Click();                     // Stop
+    void Button8Click();                     // Exit
+    void Button1Click();                     // the five solids
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button9Click();                     // Load Model
+    void Button12Click();                    // Object color
+    void Button13Click();                    // Lightmap color
+    void RadioButton4Click();                // None
+    void RadioButton1Click();                // Flat
+    void RadioButton2Click();                // Gouraud
+    void RadioGroup1Click();
+    void TrackBar1Change();
+
+    // One pass of the Start loop's body, without the message processing.
+    void RunFrame();
+
+private:
+    void BuildControls();
+    void BuildSurfaceOptions();
+    void BuildFigures();
+    void BuildCpuUsage();
+    void BuildCheckBoxes();
+    void ReadControls();                     // the check boxes and the layout, read afresh
+    void ShowFrameRate();
+    void ShowStageGauges();
+    void RebuildSolids(uint32_t kind);
+    bool RunColorDialog(uint8_t& red, uint8_t& green, uint8_t& blue);
+    static void CloseWindow(Fl_Widget* w, void* form);
+};
+
+extern TMainForm* MainForm;
