@@ -84,8 +84,8 @@ void DrawOutlineLine(const OpenGLFont3D* font, const char* text, int width, int 
     SetUpLight();
     glColor3f(1.0f, 0.75f, 0.2f);
     glTranslated(Margin, top, 0);
-    glRotated(-20, 1, 0, 0);
-    glRotated(12, 0, 1, 0);
+    glRotated(15, 0, 1, 0);    // turned after tilting, so the baseline stays level
+    glRotated(-25, 1, 0, 0);
     glScaled(pixels, pixels, pixels);
     DrawOutlineText(font, text);
 }
