@@ -1,0 +1,247 @@
+// The test application's model without its window: the arithmetic behind the
+// labels and gauges, the layouts, the commands and one frame's animation.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/TestModel.h"
+#include "engine/ProgramClock.h"
+#include "import3ds/T3dsreader.h"
+
+namespace {
+
+class Model : public ::testing::Test {
+protected:
+    void SetUp() override { model.FormCreate(); }
+    void TearDown() override { SetProgramClock(nullptr); }
+
+    std::vector<T3DObject*> SceneObjects() const   // in list order
+    {
+        std::vector<T3DObject*> list;
+        for (T3DObject* obj = scene.Objects; obj != nullptr && list.size() <= 1000; obj = obj->Next)
+            list.push_back(obj);
+        return list;
+    }
+
+    TScene scene;
+    T3DSReader reader;
+    TLight light;
+    TestModel model{&scene, &reader, &light};
+};
+
+void ExpectVec3(const Vec3& got, float x, float y, float z)
+{
+    EXPECT_FLOAT_EQ(got.x, x);
+    EXPECT_FLOAT_EQ(got.y, y);
+    EXPECT_FLOAT_EQ(got.z, z);
+}
+
+TEST(StageGauges, ShareOfTheTruncatedHundredthAndNoChangeBelow100)
+{
+    StageTimings times{};
+    times.TransformTime = 60, times.CullTime = 20, times.ShadeTime = 30;
+    times.SortTime = 10, times.ClipTime = 10, times.RasterTime = 120;
+    StageGauges g{};
+    ASSERT_TRUE(TestModel::ComputeStageGauges(times, &g));   // sum 250, g = 2: shares sum to 125
+    EXPECT_EQ(g.Trans, 30);
+    EXPECT_EQ(g.Cull, 10);
+    EXPECT_EQ(g.Shade, 15);
+    EXPECT_EQ(g.Sort, 5);
+    EXPECT_EQ(g.Clip, 5);
+    EXPECT_EQ(g.Raster, 60);
+
+    times = StageTimings{};
+    times.RasterTime = 100;                                   // exactly 100: g = 1, no rounding down to 0
+    ASSERT_TRUE(TestModel::ComputeStageGauges(times, &g));
+    EXPECT_EQ(g.Raster, 100);
+    EXPECT_EQ(g.Trans, 0);
+
+    const StageGauges before{1, 2, 3, 4, 5, 6};
+    g = before;
+    times.RasterTime = 99;
+    EXPECT_FALSE(TestModel::ComputeStageGauges(times, &g));
+    EXPECT_EQ(g.Trans, 1);                                    // untouched
+    EXPECT_EQ(g.Raster, 6);
+}
+
+TEST_F(Model, RateLabelIsFramesPerSecondSinceTheReset)
+{
+    struct Case { int frames; int32_t elapsedMs; const char* text; };
+    const Case cases[] = {{10, 2000, "5"},      {2, 3, "667"},   {573, 10000, "57.3"},
+                          {1000, 10000, "100"}, {3, 1, "3e+03"}, {1, 0, "--"}};   // no tick yet: unknown
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int32_t now = 5000;
+        SetProgramClock([&] { return now; });
+        model.ResetRateMeasurement();
+        now += c.elapsedMs;
+        float rate = 0;
+        for (int i = 0; i < c.frames; i++) rate = model.CountFrame();
+        char text[TestModel::RateTextSize];
+        TestModel::FormatRate(rate, text);
+        EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(model.FrameCount, c.frames);
+    }
+}
+
+TEST_F(Model, StartUpStateMatchesTheFormsDefaults)
+{
+    const std::vector<T3DObject*> list = SceneObjects();
+    ASSERT_EQ(list.size(), 10u);
+    EXPECT_EQ(list.front(), model.ObjectPool[9]);             // added last, listed first
+    ExpectVec3(model.ObjectPool[3]->Position, float(150 * std::sin(0.628 * 3)), 0, float(150 * std::cos(0.628 * 3)));
+    ExpectVec3(scene.CameraPosition, 0, 0, -600);
+    ExpectVec3(light.Position, 0, 0, 250);
+    EXPECT_EQ(scene.Lights, &light);
+    EXPECT_EQ(scene.ScreenWidth, 640);
+    EXPECT_EQ(model.OrbitRadius, 200.0f);
+    EXPECT_EQ(model.LayoutIndex, TestModel::LayoutTen);
+    EXPECT_EQ(model.ObjectPool[999]->Shading, int32_t(ShadingMode::Flat));
+    EXPECT_EQ(model.ObjectPool[999]->Color.g, 31);
+}
+
+TEST_F(Model, LayoutsPlaceObjectsAndSetTheOrbit)
+{
+    model.AnimationTime = 3.0f;
+    model.SelectLayout(TestModel::LayoutThousand);
+    std::vector<T3DObject*> list = SceneObjects();
+    ASSERT_EQ(list.size(), 1000u);
+    EXPECT_EQ(list.front(), model.ObjectPool[999]);
+    EXPECT_EQ(list.back(), model.ObjectPool[0]);
+    ExpectVec3(model.ObjectPool[0]->Position, -180, -180, -180);
+    ExpectVec3(model.ObjectPool[123]->Position, -60, -100, -140);
+    ExpectVec3(model.ObjectPool[999]->Position, 180, 180, 180);
+    EXPECT_EQ(model.AnimationTime, 0.0f);                     // only this layout restarts the paths
+
+    model.AnimationTime = 3.0f;
+    model.SelectLayout(TestModel::LayoutOne);
+    list = SceneObjects();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.front(), model.ObjectPool[0]);
+    ExpectVec3(model.ObjectPool[0]->Position, 0, 0, 0);
+    EXPECT_EQ(model.OrbitRadius, 100.0f);
+
+    model.SelectLayout(TestModel::LayoutTen);
+    EXPECT_EQ(SceneObjects().size(), 10u);
+    ExpectVec3(model.ObjectPool[0]->Position, 0, 0, 150);
+    EXPECT_EQ(model.OrbitRadius, 200.0f);
+    EXPECT_EQ(model.AnimationTime, 3.0f);
+}
+
+TEST_F(Model, RotateTurnsTheTenObjectsByTheirOwnSteps)
+{
+    model.Rotate = true;
+    model.AnimateFrame();
+    ExpectVec3(model.ObjectPool[0]->Rotation, 0.01f, 0.02f, 0.01f);
+    ExpectVec3(model.ObjectPool[9]->Rotation, 0.07f, 0.052142857f, 0.06625f);
+    ExpectVec3(model.ObjectPool[10]->Rotation, 0, 0, 0);      // beyond the ten: still
+
+    model.SelectLayout(TestModel::LayoutThousand);
+    model.AnimateFrame();
+    ExpectVec3(model.ObjectPool[500]->Rotation, float(0.04 * std::sin(500)), float(0.04 * std::cos(500)),
+               float(0.04 * std::sin(500)));
+}
+
+TEST_F(Model, CameraAndLightFollowTheLayoutsPaths)
+{
+    struct Case { int layout; float t; Vec3 camera, angles, light; };
+    const double t = 2.0;
+    const Case cases[] = {
+        {TestModel::LayoutTen, 0.0f, {0, -15, -200}, {0.13089584f, 0, 0}, {0, 0, -250}},
+        {TestModel::LayoutOne, 0.0f, {0, 0, -100}, {0, 0, 0}, {0, 80, 0}},
+        {TestModel::LayoutThousand, 2.0f,
+         {float(300 * std::sin(t)), float(200 * std::cos(0.2 * t)), float(-600 * std::cos(t))}, {0, 2.0f, 0},
+         {float(150 * std::sin(t)), 0, float(-150 * std::cos(t))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        model.SelectLayout(c.layout);
+        model.AnimationTime = c.t;
+        model.AnimateFrame();
+        ExpectVec3(scene.CameraPosition, c.camera.x, c.camera.y, c.camera.z);
+        ExpectVec3(scene.CameraRotation, c.angles.x, c.angles.y, c.angles.z);
+        ExpectVec3(light.Position, c.light.x, c.light.y, c.light.z);
+        EXPECT_EQ(model.AnimationTime, float(double(c.t) + 0.025));
+    }
+
+    model.MoveCamera = false;                                 // the light moves all the same
+    scene.SetCameraPosition(1, 2, 3);
+    const double now = model.AnimationTime;
+    model.AnimateFrame();
+    ExpectVec3(scene.CameraPosition, 1, 2, 3);
+    ExpectVec3(light.Position, float(150 * std::sin(now)), 0, float(-150 * std::cos(now)));
+}
+
+TEST_F(Model, ColourShadingAndSolidsReachEveryObject)
+{
+    model.SetObjectColor(255, 128, 7);
+    model.SetShading(int32_t(ShadingMode::Gouraud));
+    for (int i : {0, 500, 999}) {
+        const T3DObject& obj = *model.ObjectPool[i];
+        EXPECT_EQ(obj.Color.r, 31);
+        EXPECT_EQ(obj.Color.g, 16);
+        EXPECT_EQ(obj.Color.b, 0);
+        EXPECT_EQ(obj.Faces[0].Color.g, 16);
+        EXPECT_EQ(obj.Shading, int32_t(ShadingMode::Gouraud));
+    }
+    model.ObjectPool[7]->Rotate(1, 0, 0);
+    model.MakeSolids(Tetrahedron);
+    EXPECT_EQ(model.ObjectPool[999]->FaceCount, 4u);
+    EXPECT_EQ(model.ObjectPool[7]->Rotation.x, 1.0f);         // rotation, colour and shading stay
+    EXPECT_EQ(model.ObjectPool[7]->Faces[0].Color.g, 16);
+    EXPECT_EQ(model.ObjectPool[7]->Shading, int32_t(ShadingMode::Gouraud));
+}
+
+TEST_F(Model, LightmapFillReportsTruncatedProgressThenZero)
+{
+    std::vector<int> progress;
+    model.FillLightmapColor(0, 0, 0, [&](int p) { progress.push_back(p); });
+    ASSERT_EQ(progress.size(), 257u);
+    EXPECT_EQ(std::vector<int>(progress.begin(), progress.begin() + 6), (std::vector<int>{0, 0, 1, 1, 1, 2}));
+    EXPECT_EQ(progress[255], 100);                            // after the last row
+    EXPECT_EQ(progress[256], 0);                              // and back
+    size_t nonZero = 0;                                       // black fill: every row rewritten
+    for (size_t i = 0; i < TLight::LightmapBytes; i++) nonZero += light.Lightmap[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+}
+
+TEST_F(Model, FailedLoadNamesTheFileAndChangesNothing)
+{
+    const std::string missing = ::testing::TempDir() + "no-such-model.3ds";
+    std::string message;
+    EXPECT_EQ(model.LoadModel(missing.c_str(), &message), ENOENT);
+    EXPECT_NE(message.find(missing), std::string::npos) << message;
+    EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+    EXPECT_EQ(model.ObjectPool[0]->FaceCount, 36u);           // still the dodecahedron
+    EXPECT_EQ(SceneObjects().size(), 10u);
+}
+
+TEST_F(Model, LoadedModelIsTheOnlyObjectUntilASolidButton)
+{
+    const std::string file = std::string(PELVARO_MODELS_DIR) + "/cube_with_materials.3ds";
+    if (std::FILE* f = std::fopen(file.c_str(), "rb")) std::fclose(f);
+    else GTEST_SKIP() << "model folder not found: " << file;
+    std::FILE* trace = std::tmpfile();
+    SetTraceStream(trace);
+    const int status = model.LoadModel(file.c_str(), nullptr);
+    SetTraceStream(nullptr);
+    std::fclose(trace);
+    ASSERT_EQ(status, 0);
+    const std::vector<T3DObject*> list = SceneObjects();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.front(), model.ObjectPool[0]);
+    EXPECT_EQ(model.ObjectPool[0]->FaceCount, 12u);
+    ExpectVec3(model.ObjectPool[0]->Position, 0, 0, 0);
+    EXPECT_EQ(model.ObjectPool[1]->FaceCount, 36u);           // the others keep their solids
+    EXPECT_EQ(model.LayoutIndex, TestModel::LayoutTen);
+
+    model.MakeSolids(Octahedron);                             // rebuilds object 0 as well
+    EXPECT_EQ(model.ObjectPool[0]->FaceCount, 8u);
+    EXPECT_EQ(model.ObjectPool[0]->VertexCount, 6u);
+}
+
+}  // namespace
