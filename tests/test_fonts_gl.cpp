@@ -1,6 +1,7 @@
 // Display-list fonts in a real (headless) GL context: metrics of a real face,
 // measuring, the failure rules, state kept across drawing, and the pixels drawn.
 #include <GL/gl.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -144,7 +145,7 @@ TEST_F(FontsGL, MeasureSumsAdvancesThenTheLastInkBox)
     EXPECT_EQ(xyz[0], untouched);
 }
 
-TEST_F(FontsGL, NoListsReservedMeansNoFont)
+TEST_F(FontsGL, FontsThatCannotBeBuiltAreNone)
 {
     const TFont arial;
     std::string error;
@@ -157,7 +158,21 @@ TEST_F(FontsGL, NoListsReservedMeansNoFont)
     EXPECT_EQ(BuildOutlineFont(nullptr, 32, 96, 0.0f, 0.1f, WGL_FONT_POLYGONS, nullptr), nullptr);
     EXPECT_EQ(BuildBitmapFont(&arial, 32, 0, nullptr), nullptr);
     EXPECT_EQ(BuildOutlineFont(&arial, 32, -1, 0.0f, 0.1f, WGL_FONT_LINES, nullptr), nullptr);
-    glGetError();   // glGenLists(-1) is not ours to call, but clear anything left
+
+    // With no fonts installed there is no face: no font, rather than one whose
+    // lists draw nothing and whose metrics are all zero.
+    FcConfig* installed = FcConfigReference(nullptr);
+    FcConfig* empty = FcConfigCreate();
+    ASSERT_TRUE(FcConfigSetCurrent(empty));
+    FcConfigDestroy(empty);   // the current config keeps its own reference
+    const GLuint before = glGenLists(1);
+    EXPECT_EQ(BuildOutlineFont(&arial, 32, 96, 0.0f, 0.1f, WGL_FONT_POLYGONS, &error), nullptr);
+    EXPECT_NE(error.find("no installed font matches \"Arial\""), std::string::npos) << error;
+    EXPECT_EQ(BuildBitmapFont(&arial, 32, 96, nullptr), nullptr);
+    EXPECT_FALSE(glIsList(before + 1));   // the lists reserved for them went again
+    glDeleteLists(before, 1);
+    FcConfigSetCurrent(installed);
+    FcConfigDestroy(installed);
 }
 
 TEST_F(FontsGL, OutlineDrawKeepsFrontFaceAndListBase)
