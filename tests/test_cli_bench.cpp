@@ -1,0 +1,357 @@
+// pelvaro-cli bench and render as a user runs them: the real program, a real
+// headless OpenGL context, the PNG it writes and the JSON it prints.
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/TestModel.h"
+#include "glpanel/EglContext.h"
+#include "import3ds/T3dsreader.h"
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+RunResult RunCli(const std::string& args)
+{
+    const std::string errFile = ::testing::TempDir() + "pelvaro-cli-stderr.txt";
+    const std::string command = std::string("'") + PELVARO_CLI + "' " + args + " 2>'" + errFile + "'";
+    RunResult result;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
+    const int raw = pclose(pipe);
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.err = ReadFile(errFile);
+    return result;
+}
+
+// Just enough JSON to check the bench's output: a strict parser of one value.
+struct Json {
+    enum Kind { Null, Bool, Number, String, Object, Array } kind = Null;
+    double number = 0;
+    std::string text;
+    std::map<std::string, Json> members;
+    std::vector<Json> items;
+};
+
+class JsonParser {
+public:
+    explicit JsonParser(const std::string& s) : s_(s) {}
+    bool ParseDocument(Json* value)
+    {
+        if (!Value(value)) return false;
+        Space();
+        return i_ == s_.size();
+    }
+
+private:
+    void Space() { while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) i_++; }
+    bool Take(char c) { Space(); if (i_ < s_.size() && s_[i_] == c) { i_++; return true; } return false; }
+    bool Word(const char* w)
+    {
+        const std::string word(w);
+        if (s_.compare(i_, word.size(), word) != 0) return false;
+        i_ += word.size();
+        return true;
+    }
+    bool Str(std::string* out)
+    {
+        if (!Take('"')) return false;
+        for (; i_ < s_.size() && s_[i_] != '"'; i_++) {
+            if (static_cast<unsigned char>(s_[i_]) < 0x20) return false;
+            if (s_[i_] == '\\') {
+                if (++i_ >= s_.size()) return false;
+                if (s_[i_] == 'u') { if (i_ + 4 >= s_.size()) return false; i_ += 4; out->push_back('?'); continue; }
+                if (std::string("\"\\/bfnrt").find(s_[i_]) == std::string::npos) return false;
+            }
+            out->push_back(s_[i_]);
+        }
+        return Take('"');
+    }
+    bool Value(Json* v)
+    {
+        Space();
+        if (i_ >= s_.size()) return false;
+        const char c = s_[i_];
+        if (c == '{') return ObjectValue(v);
+        if (c == '[') return ArrayValue(v);
+        if (c == '"') { v->kind = Json::String; return Str(&v->text); }
+        if (Word("true")) { v->kind = Json::Bool; v->number = 1; return true; }
+        if (Word("false")) { v->kind = Json::Bool; return true; }
+        if (Word("null")) return true;
+        char* end = nullptr;
+        v->number = std::strtod(s_.c_str() + i_, &end);
+        if (end == s_.c_str() + i_) return false;
+        i_ = size_t(end - s_.c_str());
+        v->kind = Json::Number;
+        return true;
+    }
+    bool ObjectValue(Json* v)
+    {
+        v->kind = Json::Object;
+        Take('{');
+        if (Take('}')) return true;
+        do {
+            std::string key;
+            if (!Str(&key) || !Take(':') || !Value(&v->members[key])) return false;
+        } while (Take(','));
+        return Take('}');
+    }
+    bool ArrayValue(Json* v)
+    {
+        v->kind = Json::Array;
+        Take('[');
+        if (Take(']')) return true;
+        do { v->items.emplace_back(); if (!Value(&v->items.back())) return false; } while (Take(','));
+        return Take(']');
+    }
+
+    const std::string& s_;
+    size_t i_ = 0;
+};
+
+void ExpectMember(const Json& object, const std::string& key, Json::Kind kind)
+{
+    const auto it = object.members.find(key);
+    ASSERT_NE(it, object.members.end()) << "missing \"" << key << "\"";
+    EXPECT_EQ(it->second.kind, kind) << "\"" << key << "\"";
+}
+
+Json ParseBenchJson(const std::string& out)
+{
+    Json doc;
+    EXPECT_TRUE(JsonParser(out).ParseDocument(&doc)) << "not one JSON value:\n" << out;
+    EXPECT_EQ(doc.kind, Json::Object);
+    return doc;
+}
+
+TEST(CliBench, JsonHasEveryFigure)
+{
+    const RunResult run = RunCli("bench --frames 50 --json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json doc = ParseBenchJson(run.out);
+    for (const char* key : {"frames", "warmup", "elapsed_ms", "fps", "faces_last_frame", "faces_per_frame"})
+        ExpectMember(doc, key, Json::Number);
+    for (const char* key : {"fps_text", "renderer", "gl_version", "build_type"}) ExpectMember(doc, key, Json::String);
+    ExpectMember(doc, "draw", Json::Bool);
+    ExpectMember(doc, "scene", Json::Object);
+    ExpectMember(doc, "stages", Json::Object);
+    if (HasFailure()) return;
+    EXPECT_EQ(doc.members.at("frames").number, 50);
+    EXPECT_GT(doc.members.at("faces_last_frame").number, 0);
+    EXPECT_NE(doc.members.at("renderer").text, "");
+
+    const Json& scene = doc.members.at("scene");
+    for (const char* key : {"layout", "orbit"}) ExpectMember(scene, key, Json::Number);
+    for (const char* key : {"solid", "shading"}) ExpectMember(scene, key, Json::String);
+    for (const char* key : {"rotate", "move_camera"}) ExpectMember(scene, key, Json::Bool);
+    for (const char* key : {"color", "lightmap_color", "model"}) ExpectMember(scene, key, Json::Null);
+
+    double shares = 0;
+    for (const char* stage : {"transform", "cull", "clip", "sort", "shade", "raster"}) {
+        SCOPED_TRACE(stage);
+        ExpectMember(doc.members.at("stages"), stage, Json::Object);
+        if (HasFailure()) return;
+        const Json& s = doc.members.at("stages").members.at(stage);
+        ExpectMember(s, "ms_per_frame", Json::Number);
+        ExpectMember(s, "share_percent", Json::Number);
+        if (s.members.count("share_percent")) shares += s.members.at("share_percent").number;
+    }
+    EXPECT_TRUE(shares == 0 || std::abs(shares - 100) < 0.1) << shares;   // 0 when no stage took a millisecond
+}
+
+// Without drawing no GL context is made at all and nothing is rasterised.
+TEST(CliBench, NoDrawRunsTheEngineAlone)
+{
+    const RunResult run = RunCli("bench --frames 20 --no-draw --json --layout 1000 --shading gouraud --rotate");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json doc = ParseBenchJson(run.out);
+    if (HasFailure()) return;
+    EXPECT_EQ(doc.members.at("draw").kind, Json::Bool);
+    EXPECT_EQ(doc.members.at("draw").number, 0);
+    EXPECT_EQ(doc.members.at("stages").members.at("raster").members.at("ms_per_frame").number, 0);
+    EXPECT_EQ(doc.members.at("scene").members.at("layout").number, 1000);
+    EXPECT_GT(doc.members.at("faces_last_frame").number, 1000);
+}
+
+// The reader's trace must not reach stdout, where the JSON goes.
+TEST(CliBench, ModelRunKeepsStdoutToTheFigures)
+{
+    const std::string file = std::string(PELVARO_MODELS_DIR) + "/cube_with_materials.3ds";
+    if (std::FILE* f = std::fopen(file.c_str(), "rb")) std::fclose(f);
+    else GTEST_SKIP() << "model folder not found: " << file;
+    const RunResult run = RunCli("bench --frames 5 --json --model '" + file + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json doc = ParseBenchJson(run.out);
+    if (HasFailure()) return;
+    EXPECT_EQ(doc.members.at("scene").members.at("model").text, file);
+    EXPECT_GT(doc.members.at("faces_last_frame").number, 0);
+}
+
+TEST(CliBench, BadInputIsOneLineAndAStatus)
+{
+    struct Case { const char* args; int status; const char* names; };
+    const Case cases[] = {
+        {"bench --layout 7", 2, "--layout"},
+        {"bench --shading phong", 2, "phong"},
+        {"bench --color 300,0,0", 2, "300,0,0"},
+        {"bench --lightmap-color 1,2", 2, "1,2"},
+        {"bench --orbit 5", 2, "--orbit"},
+        {"bench --frames 10 --seconds 1", 2, "--seconds"},
+        {"render --frame 1", 2, "--out"},
+        {"bench --frames 1 --model /no/such/dir/model.3ds", 1, "/no/such/dir/model.3ds"},
+        {"render --model /no/such/dir/model.3ds --out x.png", 1, "/no/such/dir/model.3ds"},
+        {"render --out /no/such/dir/picture.png", 1, "/no/such/dir/picture.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult run = RunCli(c.args);
+        EXPECT_EQ(run.status, c.status);
+        const std::string firstLine = run.err.substr(0, run.err.find('\n'));
+        EXPECT_NE(firstLine.find(c.names), std::string::npos) << run.err;
+        if (c.status == 1) {
+            EXPECT_EQ(run.err, firstLine + "\n");
+        }
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+    bool Lit(int x, int y) const { const uint8_t* p = At(x, y); return p[0] | p[1] | p[2]; }
+};
+
+Picture LoadPng(const std::string& path)
+{
+    Picture picture;
+    int channels = 0;
+    uint8_t* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
+    if (data == nullptr) return picture;
+    picture.rgb.assign(data, data + size_t(picture.width) * picture.height * 3);
+    stbi_image_free(data);
+    return picture;
+}
+
+// Separate lit regions, pixels joined across edges and corners.
+int CountLitRegions(const Picture& p)
+{
+    std::vector<bool> seen(size_t(p.width) * p.height);
+    int regions = 0;
+    std::vector<std::pair<int, int>> stack;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) {
+            if (!p.Lit(x, y) || seen[size_t(y) * p.width + x]) continue;
+            regions++;
+            stack.push_back({x, y});
+            seen[size_t(y) * p.width + x] = true;
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++) {
+                        const int nx = cx + dx, ny = cy + dy;
+                        if (nx < 0 || ny < 0 || nx >= p.width || ny >= p.height) continue;
+                        const size_t at = size_t(ny) * p.width + nx;
+                        if (seen[at] || !p.Lit(nx, ny)) continue;
+                        seen[at] = true;
+                        stack.push_back({nx, ny});
+                    }
+            }
+        }
+    return regions;
+}
+
+// The first frame after Start, as Render leaves it: the objects with faces
+// (*visible), and how many of them show at least one pixel once painted back
+// to front. Drawn here with each object unlit in its own red, so that a pixel
+// names its object; an object behind a nearer one may have faces and no pixel.
+int ObjectsShowingInFirstFrame(size_t* visible, uint32_t* faces)
+{
+    TScene scene;
+    T3DSReader reader;
+    TLight light;
+    TestModel model(&scene, &reader, &light);
+    model.FormCreate();
+    model.SetShading(int32_t(ShadingMode::None));
+    for (int i = 0; i < 10; i++) model.ObjectPool[i]->SetColor(uint8_t(2 + 2 * i), 0, 0);
+    model.Start();
+    model.AnimateFrame();
+    *faces = model.RenderFrame();
+    std::set<const T3DObject*> owners;
+    for (uint32_t i = 0; i < scene.FaceBufferCount; i++) owners.insert(scene.FaceBuffer[i].Owner);
+    *visible = owners.size();
+
+    HeadlessGLContext context;
+    std::string error;
+    if (!context.Create(640, 480, &error)) {
+        ADD_FAILURE() << error;
+        return -1;
+    }
+    TestModel::InitGL(640, 480);
+    model.Paint();
+    const std::vector<uint8_t> rgb = context.ReadPixelsRGB();
+    std::set<int> reds;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        if (rgb[i] != 0) reds.insert(rgb[i]);
+    return int(reds.size());
+}
+
+// The start-up ring: the dodecahedra that pass the view test, grey on black,
+// each a separate shape unless it hides behind a nearer one.
+TEST(CliRender, StartUpPictureShowsTheVisibleObjectsInGrey)
+{
+    const std::string png = ::testing::TempDir() + "pelvaro-startup.png";
+    std::remove(png.c_str());
+    const RunResult run = RunCli("render --out '" + png + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Picture picture = LoadPng(png);
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 480);
+
+    size_t visible = 0;
+    uint32_t faces = 0;
+    const int showing = ObjectsShowingInFirstFrame(&visible, &faces);
+    EXPECT_LT(visible, 10u);                                 // not the whole ring passes the test
+    EXPECT_LE(size_t(showing), visible);
+    EXPECT_EQ(CountLitRegions(picture), showing);
+    EXPECT_NE(run.out.find(std::to_string(faces) + " faces"), std::string::npos) << run.out;
+
+    int notGrey = 0, lit = 0;
+    for (int y = 0; y < picture.height; y++)
+        for (int x = 0; x < picture.width; x++) {
+            const uint8_t* p = picture.At(x, y);
+            notGrey += p[0] != p[1] || p[1] != p[2];
+            lit += picture.Lit(x, y);
+        }
+    EXPECT_EQ(notGrey, 0);                                   // white objects, white default light
+    EXPECT_GT(lit, 0);
+    EXPECT_FALSE(picture.Lit(0, 0));                         // black background
+    EXPECT_FALSE(picture.Lit(639, 0));
+}
+
+}  // namespace
