@@ -187,10 +187,11 @@ OpenGLFont3D* BuildOutlineFont(const TFont* font, int first, int count, float de
     result->GlyphCount = count;
     result->ListBase = base;
     result->Extrusion = extrusion;
-    result->GlyphMetrics = new (std::nothrow) GLYPHMETRICSFLOAT[count]();
+    result->GlyphMetrics = new (std::nothrow) GLYPHMETRICSFLOAT[count]();   // zero for glyphs that fail
     FontFace face;
+    const bool ready = result->GlyphMetrics != nullptr && face.Open(*font, error);
     if (result->GlyphMetrics == nullptr) SetError(error, "no memory for the metrics of " + std::to_string(count) + " characters");
-    if (result->GlyphMetrics == nullptr || !face.Open(*font, error)) {
+    if (!ready) {
         delete result;   // deletes the reserved lists
         return nullptr;
     }
