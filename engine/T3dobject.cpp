@@ -2,32 +2,43 @@
 // normals on store, vertex normals on request; the three per-vertex transforms.
 #include "engine/T3dobject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// Records to allocate so that count fit. One record per append, no spare room:
-// every array is exactly as large as the records in use.
-size_t RecordsFor(uint32_t count)
-{
-    return count;
-}
-
-// Grows block to hold count records. New records are zeroed, so whatever an
-// operation leaves unwritten (skipped records, degenerate normals) reads as 0.
-// A failed realloc keeps the previous block and capacity.
+// Growth by one record per append is what callers see: the counts move by one
+// and every record below the count is valid. Underneath, an array doubles, so
+// that a mesh read vertex by vertex does not copy its block on every append
+// (quadratic once the allocator can no longer extend the block in place). If
+// the larger block cannot be had, the exact size is tried, so a growth fails
+// only where a one-record growth would. A failed realloc keeps the old block.
 template <typename T>
-int GrowArray(T*& block, uint32_t& capacity, uint32_t count)
+int Reserve(T*& block, uint32_t& capacity, uint32_t count)
 {
     if (count <= capacity) return StatusOk;
-    const size_t records = RecordsFor(count);
+    size_t records = std::min<size_t>(std::max<size_t>(count, size_t(capacity) * 2), UINT32_MAX);
     void* grown = std::realloc(block, records * sizeof(T));
+    if (grown == nullptr && records > count) {
+        records = count;
+        grown = std::realloc(block, records * sizeof(T));
+    }
     if (grown == nullptr) return StatusGrowFailed;
     block = static_cast<T*>(grown);
-    std::memset(static_cast<void*>(block + capacity), 0, (records - capacity) * sizeof(T));
     capacity = uint32_t(records);
+    return StatusOk;
+}
+
+// Makes records used..count-1 usable and zero, so whatever an operation leaves
+// unwritten (skipped records, a degenerate face's normal) reads as 0. Spare
+// room is zeroed only as it comes into use: pages never used are never touched.
+template <typename T>
+int GrowArray(T*& block, uint32_t& capacity, uint32_t used, uint32_t count)
+{
+    if (Reserve(block, capacity, count) != StatusOk) return StatusGrowFailed;
+    std::memset(static_cast<void*>(block + used), 0, size_t(count - used) * sizeof(T));
     return StatusOk;
 }
 
@@ -181,13 +192,13 @@ int T3DObject::SetShading(int32_t mode)
 // Both vertex arrays to count records; either failing leaves VertexCount as it was.
 int T3DObject::GrowVertexArrays(uint32_t count)
 {
-    if (GrowArray(Vertices, VertexCapacity, count) != StatusOk) return StatusGrowFailed;
-    return GrowArray(VertexNormals, NormalCapacity, count);
+    if (GrowArray(Vertices, VertexCapacity, VertexCount, count) != StatusOk) return StatusGrowFailed;
+    return GrowArray(VertexNormals, NormalCapacity, VertexCount, count);
 }
 
 int T3DObject::GrowFaceArray(uint32_t count)
 {
-    return GrowArray(Faces, FaceCapacity, count);
+    return GrowArray(Faces, FaceCapacity, FaceCount, count);
 }
 
 // The store, the radius and the normals flag shared by AddVertex and SetVertex.

@@ -422,6 +422,30 @@ TEST(T3DObjectGrowth, FailedGrowthKeepsEverything)
     }
 }
 
+// Arrays keep room to spare underneath; when the roomier block is refused the
+// exact one is tried, so a growth fails only where a one-record growth would.
+TEST(T3DObjectGrowth, RefusedSpareRoomStillGrowsByOne)
+{
+    for (int pass : {0, 1}) {   // refuse the vertex array's block, or the normal array's
+        SCOPED_TRACE(pass);
+        T3DObject mesh;
+        for (uint32_t i = 0; i < 4; i++) {   // past the smallest blocks, where spare room is none
+            mesh.AddVertex(float(i), 0, 0);
+            mesh.AddFace(i, i, i);
+        }
+        int failures = 0;
+        for (uint32_t i = 4; i < 200; i++) {
+            FailingAllocations once(pass, 1);
+            failures += mesh.AddVertex(float(i), 0, 0) + mesh.AddFace(i, i, i);
+        }
+        EXPECT_EQ(failures, 0);
+        EXPECT_EQ(mesh.VertexCount, 200u);
+        EXPECT_EQ(mesh.FaceCount, 200u);
+        EXPECT_EQ(mesh.Vertices[199].Local.x, 199.0f);
+        EXPECT_EQ(mesh.Faces[199].Index[0], 199u);
+    }
+}
+
 // An index whose count would not fit in 32 bits cannot grow the arrays.
 TEST(T3DObjectGrowth, LastIndexCannotBeCounted)
 {
