@@ -271,6 +271,17 @@ TEST(PanelContext, WithoutOnInitTheContextIsNeverBoundAtCreation)
     EXPECT_FALSE(GlxAnyContextCurrent());
     EXPECT_EQ(pw.Panel->DefaultFont2D, nullptr);   // no OnInit: no default fonts either
     EXPECT_EQ(pw.Panel->DefaultFont3D, nullptr);
+
+    bool fontsBeforeInit = false;
+    PanelWindow withInit([&](ProbePanel& p) {
+        p.Font2D_Enabled = true;
+        p.Font3D_Enabled = true;
+        p.OnInit = [&](P* s) {
+            auto* probe = static_cast<ProbePanel*>(s);
+            fontsBeforeInit = probe->DefaultFont2D != nullptr && probe->DefaultFont3D != nullptr;
+        };
+    });
+    EXPECT_TRUE(fontsBeforeInit);   // built with the context bound, before OnInit runs
 }
 
 TEST(PanelSwap, AutoManualAndNoPaintAsTheWindowShowsThem)

@@ -1,0 +1,12 @@
+# The test application's window: in-process form tests under a private Xvfb,
+# and the end-to-end run of build/pelvaro driven by xdotool (screenshots are
+# kept in <build>/gui-artifacts).
+add_executable(test_mainform ${CMAKE_CURRENT_LIST_DIR}/test_mainform.cpp)
+target_link_libraries(test_mainform PRIVATE pelvaro_mainform GTest::gtest)
+target_compile_definitions(test_mainform PRIVATE ${PELVARO_TEST_DEFINES})
+add_test(NAME mainform COMMAND test_mainform)
+
+add_test(NAME gui_end_to_end
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/gui/run_gui_test.sh $<TARGET_FILE:pelvaro>
+                 ${CMAKE_BINARY_DIR}/gui-artifacts)
+set_tests_properties(gui_end_to_end PROPERTIES TIMEOUT 180)

@@ -1,0 +1,333 @@
+// TMainForm under a private Xvfb: the controls as designed, and each handler's
+// effect with scripted dialogs (no modal boxes).
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/filename.H>
+
+#include "app/MainFormUnit.h"
+#include "engine/ProgramClock.h"
+#include "engine/T3dobject.h"
+#include "engine/Tscene.h"
+#include "import3ds/T3dsreader.h"
+#include "tests/gui/XvfbServer.h"
+
+namespace {
+
+// One form for the program, as in the application: it owns the pool that the
+// static Scene lists. Each test sets the state it relies on.
+TMainForm* Form = nullptr;
+
+int SceneObjectCount()
+{
+    int n = 0;
+    for (T3DObject* o = Scene->Objects; o != nullptr; o = o->Next) n++;
+    return n;
+}
+
+void ExpectAt(const T3DObject* o, float x, float y, float z)
+{
+    EXPECT_EQ(o->Position.x, x);
+    EXPECT_EQ(o->Position.y, y);
+    EXPECT_EQ(o->Position.z, z);
+}
+
+// Clicks a radio item the way FLTK does: set it, clear its siblings, call back.
+void Choose(Fl_Round_Button* b)
+{
+    b->setonly();
+    b->do_callback();
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clock_ = 1000;
+        SetProgramClock([this] { return clock_; });
+        Form->Dialogs.ShowMessage = [this](const std::string& t) { messages_.push_back(t); };
+    }
+    void TearDown() override { SetProgramClock(nullptr); }
+    int32_t clock_ = 0;
+    std::vector<std::string> messages_;
+};
+
+}  // namespace
+
+// First in the file: the one form has not been touched yet.
+TEST(MainFormLayout, InitialStatesMatchTheStartUpScene)
+{
+    TMainForm& f = *Form;
+    EXPECT_EQ(f.RadioGroup1->ItemIndex(), 1);
+    EXPECT_TRUE(f.RadioButton1->value());
+    EXPECT_FALSE(f.RadioButton4->value() || f.RadioButton2->value() || f.RadioButton3->value());
+    EXPECT_FALSE(f.RadioButton3->active());
+    EXPECT_FALSE(f.CheckBox1->value());
+    EXPECT_FALSE(f.CheckBox3->value());
+    EXPECT_TRUE(f.CheckBox2->value());
+    EXPECT_EQ(f.TrackBar1->minimum(), 10);
+    EXPECT_EQ(f.TrackBar1->maximum(), 500);
+    EXPECT_EQ(f.TrackBar1->value(), 200);
+    EXPECT_EQ(f.TrackBar1->Frequency, 25);
+    for (Fl_Progress* g : {f.CGauge1, f.TransGauge, f.CullGauge, f.ClipGauge, f.SortGauge,
+                           f.ShadeGauge, f.RasterGauge}) {
+        EXPECT_EQ(g->minimum(), 0);
+        EXPECT_EQ(g->maximum(), 100);
+        EXPECT_EQ(g->value(), 0);
+    }
+    EXPECT_EQ(f.OpenGLPanel1->PFDFlags().Bits, 0x109);
+    EXPECT_TRUE(f.OpenGLPanel1->OnInit && f.OpenGLPanel1->OnPaint);
+    EXPECT_FALSE(f.OpenGLPanel1->OnResize || f.OpenGLPanel1->OnPreInit);
+    const uint8_t white[3] = {255, 255, 255};
+    EXPECT_TRUE(std::equal(white, white + 3, f.ColorDialog1));
+    EXPECT_EQ(f.Model.OrbitRadius, 200.0f);
+    EXPECT_FALSE(f.Model.Running);
+}
+
+TEST(MainFormLayout, ControlsStandWhereDesignedWithTheirCaptions)
+{
+    TMainForm& f = *Form;
+    EXPECT_STREQ(f.label(), "Pelvaro test application");
+    EXPECT_EQ(f.w(), 852);
+    EXPECT_EQ(f.h(), 511);
+    EXPECT_EQ(f.resizable(), nullptr);
+    EXPECT_EQ(f.x(), (Fl::w() - 852) / 2);
+    EXPECT_EQ(f.y(), (Fl::h() - 511) / 2);
+
+    struct Case { Fl_Widget* w; const char* caption; int x, y, width, height; };
+    const int g1x = 648, g1y = 416, g2x = 752, g2y = 176;   // group boxes: children relative
+    const Case cases[] = {
+        {f.OpenGLPanel1, nullptr, 0, 0, 640, 480},
+        {f.TrackBar1, nullptr, 0, 480, 150, 45},
+        {f.Bevel2, nullptr, 648, 8, 97, 105},
+        {f.Button6, "&Start", 656, 16, 81, 25},
+        {f.Button7, "S&top", 656, 48, 81, 25},
+        {f.Button8, "E&xit", 656, 80, 81, 25},
+        {f.Bevel1, nullptr, 648, 120, 97, 201},
+        {f.Button9, "Load Model", 656, 128, 81, 25},
+        {f.Button1, "Tetrahedron", 656, 160, 81, 25},
+        {f.Button2, "Cube", 656, 192, 81, 25},
+        {f.Button3, "Octahedron", 656, 224, 81, 25},
+        {f.Button4, "Dodecahedron", 656, 256, 81, 25},
+        {f.Button5, "Isocahedron", 656, 288, 81, 25},
+        {f.RadioGroup1, "Object options", 648, 328, 97, 81},
+        {f.GroupBox1, "Surface options", g1x, g1y, 97, 89},
+        {f.RadioButton4, "None", g1x + 8, g1y + 16, 65, 17},
+        {f.RadioButton1, "Flat", g1x + 8, g1y + 32, 73, 17},
+        {f.RadioButton2, "Gouraud", g1x + 8, g1y + 48, 73, 17},
+        {f.RadioButton3, "Phong", g1x + 8, g1y + 64, 73, 17},
+        {f.Bevel3, nullptr, 752, 8, 97, 57},
+        {f.Label1, nullptr, 760, 16, 49, 19},
+        {f.Label2, "FPS", 816, 16, 29, 18},
+        {f.Label4, nullptr, 760, 40, 41, 19},
+        {f.Label3, "Faces", 802, 40, 42, 18},
+        {f.Bevel5, nullptr, 752, 72, 97, 97},
+        {f.Button12, "Object color", 760, 80, 81, 25},
+        {f.Button13, "Lightmap color", 760, 112, 81, 25},
+        {f.CGauge1, "0%", 760, 144, 81, 17},
+        {f.GroupBox2, "CPU Usage", 752, 176, 97, 225},
+        {f.Label9, "Transforms", g2x + 8, g2y + 16, 80, 14},
+        {f.TransGauge, "0%", g2x + 8, g2y + 33, 80, 14},
+        {f.Label12, "Culling", g2x + 8, g2y + 51, 80, 14},
+        {f.CullGauge, "0%", g2x + 8, g2y + 68, 80, 14},
+        {f.Label10, "Clipping", g2x + 8, g2y + 85, 80, 14},
+        {f.ClipGauge, "0%", g2x + 8, g2y + 102, 80, 14},
+        {f.Label5, "Sorting", g2x + 8, g2y + 120, 80, 14},
+        {f.SortGauge, "0%", g2x + 8, g2y + 137, 80, 14},
+        {f.Label13, "Shading", g2x + 8, g2y + 154, 80, 14},
+        {f.ShadeGauge, "0%", g2x + 8, g2y + 171, 80, 14},
+        {f.Label11, "Rasterizing", g2x + 8, g2y + 189, 80, 14},
+        {f.RasterGauge, "0%", g2x + 8, g2y + 206, 80, 14},
+        {f.CheckBox1, "Rotate", 760, 408, 81, 17},
+        {f.CheckBox3, "CPU Usage", 760, 432, 89, 17},
+        {f.CheckBox2, "Move camera", 760, 456, 89, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption != nullptr ? c.caption : "(no caption)");
+        if (c.caption != nullptr) EXPECT_STREQ(c.w->label(), c.caption);
+        EXPECT_EQ(c.w->x(), c.x);
+        EXPECT_EQ(c.w->y(), c.y);
+        EXPECT_EQ(c.w->w(), c.width);
+        EXPECT_EQ(c.w->h(), c.height);
+    }
+    std::vector<std::string> items;
+    for (int i = 0; i < f.RadioGroup1->Count(); i++) items.push_back(f.RadioGroup1->Item(i)->label());
+    EXPECT_EQ(items, (std::vector<std::string>{"1000 Objects", "10 Objects", "1 Object"}));
+    EXPECT_STREQ(f.Label1->labelfont() == FL_HELVETICA_BOLD ? "bold" : "plain", "bold");
+}
+
+TEST_F(MainFormTest, ColourButtonsUseTheLastChoiceAndResetTheRate)
+{
+    std::vector<std::vector<int>> offered;
+    bool confirm = true;
+    Form->Dialogs.ChooseColor = [&](uint8_t& r, uint8_t& g, uint8_t& b) {
+        offered.push_back({r, g, b});
+        r = 255, g = 128, b = 7;
+        return confirm;
+    };
+    Form->ColorDialog1[0] = Form->ColorDialog1[1] = Form->ColorDialog1[2] = 255;
+    Form->Button12Click();
+    for (T3DObject* o : Form->Model.ObjectPool) {
+        ASSERT_EQ(o->Color.r, 31);
+        ASSERT_EQ(o->Color.g, 16);
+        ASSERT_EQ(o->Color.b, 0);
+    }
+    clock_ = 2500;
+    confirm = false;
+    Form->Model.FrameCount = 9;
+    Form->Button12Click();   // cancelled: colours stay, the rate restarts all the same
+    EXPECT_EQ(Form->Model.ObjectPool[0]->Color.g, 16);
+    EXPECT_EQ(Form->Model.FrameCount, 0);
+    EXPECT_EQ(Form->Model.StartTicks, 2500);
+    EXPECT_EQ(offered, (std::vector<std::vector<int>>{{255, 255, 255}, {255, 128, 7}}));
+
+    confirm = true;
+    Form->Dialogs.ChooseColor = [](uint8_t& r, uint8_t& g, uint8_t& b) {
+        r = 0, g = 255, b = 0;
+        return true;
+    };
+    Form->Button13Click();   // the lightmap takes the colour; the gauge ends at 0
+    EXPECT_EQ(Form->CGauge1->value(), 0);
+    const uint8_t* brightest = Light->Lightmap + 3 * (128 * 256 + 128);   // the curve peaks at 128
+    EXPECT_EQ(brightest[0], 0);
+    EXPECT_GT(brightest[1], 0);
+    EXPECT_EQ(brightest[2], 0);
+}
+
+TEST_F(MainFormTest, ShadingSolidsLayoutsAndTrackBar)
+{
+    Choose(Form->RadioButton2);
+    for (T3DObject* o : Form->Model.ObjectPool) ASSERT_EQ(o->Shading, 2);
+    Choose(Form->RadioButton4);
+    EXPECT_EQ(Form->Model.ObjectPool[999]->Shading, 0);
+    Choose(Form->RadioButton1);
+    EXPECT_EQ(Form->Model.ObjectPool[500]->Shading, 1);
+
+    Form->Button1Click();
+    for (T3DObject* o : Form->Model.ObjectPool) ASSERT_EQ(o->FaceCount, 4u);
+    Form->Button2Click();
+    EXPECT_EQ(Form->Model.ObjectPool[7]->FaceCount, 12u);
+    Form->Button5Click();
+    EXPECT_EQ(Form->Model.ObjectPool[0]->FaceCount, 20u);
+    Form->Button4Click();
+    EXPECT_EQ(Form->Model.ObjectPool[0]->FaceCount, 36u);
+
+    Choose(Form->RadioGroup1->Item(0));
+    EXPECT_EQ(SceneObjectCount(), 1000);
+    ExpectAt(Form->Model.ObjectPool[0], -180, -180, -180);
+    ExpectAt(Form->Model.ObjectPool[123], -60, -100, -140);
+    ExpectAt(Form->Model.ObjectPool[999], 180, 180, 180);
+    Choose(Form->RadioGroup1->Item(2));
+    EXPECT_EQ(SceneObjectCount(), 1);
+    EXPECT_EQ(Form->Model.OrbitRadius, 100.0f);
+    Form->TrackBar1->value(350);
+    Form->TrackBar1->do_callback();
+    EXPECT_EQ(Form->Model.OrbitRadius, 350.0f);
+    Choose(Form->RadioGroup1->Item(1));
+    EXPECT_EQ(SceneObjectCount(), 10);
+    EXPECT_EQ(Form->Model.OrbitRadius, 200.0f);
+    EXPECT_EQ(Form->TrackBar1->value(), 350);   // the layout does not move the track bar
+}
+
+TEST_F(MainFormTest, LoadModelReportsAFileThatCannotBeOpenedAndKeepsObjectZero)
+{
+    std::FILE* trace = std::tmpfile();
+    SetTraceStream(trace);
+    Choose(Form->RadioGroup1->Item(1));
+    const uint32_t faces = Form->Model.ObjectPool[0]->FaceCount;
+    std::string chosen = "/nonexistent/model.3ds";
+    Form->Dialogs.OpenModel = [&](std::string& name) {
+        name = chosen;
+        return true;
+    };
+    Form->Model.Running = true;
+    Form->Button9Click();
+    EXPECT_FALSE(Form->Model.Running);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("/nonexistent/model.3ds"), std::string::npos) << messages_[0];
+    EXPECT_NE(messages_[0].find("No such file or directory"), std::string::npos) << messages_[0];
+    EXPECT_EQ(Form->Model.ObjectPool[0]->FaceCount, faces);
+    EXPECT_EQ(SceneObjectCount(), 10);
+
+    Form->Dialogs.OpenModel = [](std::string&) { return false; };   // cancelled
+    Form->Button9Click();
+    EXPECT_EQ(SceneObjectCount(), 10);
+    EXPECT_EQ(messages_.size(), 1u);
+
+    const std::string model = std::string(PELVARO_MODELS_DIR) + "/RotatingCube.3DS";
+    std::FILE* probe = std::fopen(model.c_str(), "rb");
+    if (probe == nullptr) {
+        SetTraceStream(nullptr);
+        std::fclose(trace);
+        GTEST_SKIP() << "models folder not found: " << PELVARO_MODELS_DIR;
+    }
+    std::fclose(probe);
+    chosen = model;
+    Form->Dialogs.OpenModel = [&](std::string& name) {
+        name = chosen;
+        return true;
+    };
+    Form->Button9Click();
+    EXPECT_EQ(SceneObjectCount(), 1);
+    EXPECT_EQ(Scene->Objects, Form->Model.ObjectPool[0]);
+    EXPECT_EQ(Form->Model.ObjectPool[1]->FaceCount, 36u);   // the others keep their solids
+    EXPECT_EQ(messages_.size(), 1u);
+    SetTraceStream(nullptr);
+    std::fclose(trace);
+    Form->Button4Click();   // a solid button rebuilds object 0 as well
+    EXPECT_EQ(Form->Model.ObjectPool[0]->FaceCount, 36u);
+    Choose(Form->RadioGroup1->Item(1));
+}
+
+TEST(MainFormDialogs, ModelFilterMatchesDotThreeDsInAnyCase)
+{
+    EXPECT_EQ(std::string(ModelFileFilter), std::string("3D studio files (*.3DS)\t") + ModelFilePattern);
+    for (const char* name : {"a.3ds", "b.3DS", "c.3Ds", "d.3dS"})
+        EXPECT_TRUE(fl_filename_match(name, ModelFilePattern)) << name;
+    for (const char* name : {"e.3dsx", "f.obj", "g3ds", "h.3d"})
+        EXPECT_FALSE(fl_filename_match(name, ModelFilePattern)) << name;
+}
+
+// The Start loop runs frames until Stop comes through Fl::check(); closing
+// the window ends it the same way and hides the form.
+TEST(MainFormLoop, StartRunsFramesUntilStopOrClose)
+{
+    SetProgramClock(nullptr);
+    Form->show();
+    Fl::check();
+    Form->CheckBox1->value(1);
+    Fl::add_timeout(0.3, [](void*) { Form->Button7->do_callback(); });
+    Form->Button6Click();
+    EXPECT_FALSE(Form->Model.Running);
+    EXPECT_GT(Form->Model.FrameCount, 0);
+    EXPECT_GT(Form->Model.AnimationTime, 0.0f);
+    EXPECT_GT(std::stoi(Form->Label4->label()), 0);   // faces of the last frame
+    EXPECT_NE(Form->Label1->label(), nullptr);
+
+    Fl::add_timeout(0.2, [](void*) { Form->do_callback(); });   // the window's close box
+    Form->Button6Click();
+    EXPECT_FALSE(Form->Model.Running);
+    EXPECT_FALSE(Form->shown());
+    Form->CheckBox1->value(0);
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    XvfbServer server;
+    if (!server.Ok()) {
+        std::fprintf(stderr, "Xvfb could not be started\n");
+        return 1;
+    }
+    SetPanelMessageFunction([](const std::string& t) { std::fprintf(stderr, "panel: %s\n", t.c_str()); });
+    TMainForm form;
+    Form = &form;
+    const int status = RUN_ALL_TESTS();
+    Form = nullptr;
+    return status;
+}
