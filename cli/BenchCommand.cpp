@@ -148,7 +148,8 @@ void PrintText(const BenchOptions& o, const BenchResult& r)
     char rateText[TestModel::RateTextSize];
     TestModel::FormatRate(r.rate, rateText);
     std::printf("scene:     %s\n", o.scene.Describe().c_str());
-    std::printf("renderer:  %s, OpenGL %s\n", r.renderer.c_str(), r.glVersion.c_str());
+    if (o.noDraw) std::printf("renderer:  %s\n", r.renderer.c_str());
+    else std::printf("renderer:  %s, OpenGL %s\n", r.renderer.c_str(), r.glVersion.c_str());
     std::printf("build:     %s\n", PELVARO_BUILD_TYPE);
     std::printf("frames:    %d in %d ms (after %d warm-up frames)%s\n", r.frames, r.elapsedMs, o.warmup,
                 o.noDraw ? ", not drawn" : "");

@@ -1,0 +1,80 @@
+// Draw of a real face buffer on a headless OpenGL context, and what the Start
+// loop adds around Render and Draw: the animation step and the rate count.
+//
+// Counters of BM_Draw: faces drawn per frame and ns_per_face (Draw and the
+// glFinish that stands in for the window's buffer swap).
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+
+#include <string>
+
+#include "app/TestModel.h"
+#include "glpanel/EglContext.h"
+#include "import3ds/T3dsreader.h"
+
+namespace {
+
+struct Application {
+    TScene Scene;
+    T3DSReader Reader;
+    TLight Light;
+    TestModel Model{&Scene, &Reader, &Light};
+
+    Application(int layout, int32_t shading)
+    {
+        Model.FormCreate();
+        if (layout != TestModel::LayoutTen) Model.SelectLayout(layout);
+        Model.SetShading(shading);
+    }
+};
+
+// The first frame after Start of a layout, drawn over and over.
+void BM_Draw(benchmark::State& state)
+{
+    HeadlessGLContext context;
+    std::string error;
+    if (!context.Create(640, 480, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    TestModel::InitGL(640, 480);
+    Application app(int(state.range(0)), int32_t(state.range(1)));
+    app.Model.Start();
+    app.Model.AnimateFrame();
+    const uint32_t faces = app.Model.RenderFrame();
+    for (auto _ : state) {
+        app.Model.Paint();
+        glFinish();
+    }
+    state.counters["faces"] = faces;
+    state.counters["ns_per_face"] = benchmark::Counter(
+        double(faces) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Draw)
+    ->ArgNames({"layout", "shading"})
+    ->Args({TestModel::LayoutThousand, int32_t(ShadingMode::Flat)})
+    ->Args({TestModel::LayoutThousand, int32_t(ShadingMode::Gouraud)})
+    ->Args({TestModel::LayoutTen, int32_t(ShadingMode::Flat)})
+    ->UseRealTime()   // the rasteriser works in its own threads
+    ->Unit(benchmark::kMillisecond);
+
+// Steps 1-4 of a frame: with "Rotate" the 1000-object layout turns every object.
+void BM_AnimateFrame(benchmark::State& state)
+{
+    Application app(int(state.range(0)), int32_t(ShadingMode::Flat));
+    app.Model.Rotate = true;
+    for (auto _ : state) app.Model.AnimateFrame();
+}
+BENCHMARK(BM_AnimateFrame)->ArgName("layout")->Arg(TestModel::LayoutThousand)->Arg(TestModel::LayoutTen);
+
+// Step 7 without its label: one clock reading and a division.
+void BM_CountFrame(benchmark::State& state)
+{
+    Application app(TestModel::LayoutTen, int32_t(ShadingMode::Flat));
+    app.Model.Start();
+    for (auto _ : state) benchmark::DoNotOptimize(app.Model.CountFrame());
+}
+BENCHMARK(BM_CountFrame);
+
+}  // namespace
