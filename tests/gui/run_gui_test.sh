@@ -1,0 +1,85 @@
+#!/bin/sh
+# End-to-end run of the test application under a private Xvfb, driven by
+# xdotool as a person would: Start, watch, CPU Usage, a solid, Gouraud,
+# 1000 Objects, Stop, Exit. Screenshots go to the artefact folder.
+#   run_gui_test.sh <path to pelvaro> <artefact folder>
+set -u
+APP=$1
+OUT=$2
+mkdir -p "$OUT"
+rm -f "$OUT"/window-*.png "$OUT"/pelvaro.log
+
+fail() { echo "gui test: $*" >&2; exit 1; }
+for tool in Xvfb xdotool import convert; do
+    command -v $tool >/dev/null 2>&1 || fail "$tool is not installed (scripts/install-deps.sh)"
+done
+[ -x "$APP" ] || fail "no program at $APP"
+
+# Xvfb chooses a free display number and writes it to fd 3.
+NUMFILE=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$NUMFILE" >/dev/null 2>&1 &
+XVFB=$!
+APPPID=
+cleanup() {
+    [ -n "$APPPID" ] && kill "$APPPID" 2>/dev/null
+    kill "$XVFB" 2>/dev/null
+    rm -f "$NUMFILE"
+}
+trap cleanup EXIT
+for i in $(seq 100); do [ -s "$NUMFILE" ] && break; sleep 0.1; done
+[ -s "$NUMFILE" ] || fail "Xvfb did not start"
+DISPLAY=:$(head -n1 "$NUMFILE")
+export DISPLAY
+
+"$APP" >"$OUT/pelvaro.log" 2>&1 &
+APPPID=$!
+WID=
+for i in $(seq 100); do
+    WID=$(xdotool search --onlyvisible --name "^Pelvaro test application$" 2>/dev/null | head -n1)
+    [ -n "$WID" ] && break
+    sleep 0.1
+done
+[ -n "$WID" ] || fail "the window did not appear"
+
+# Clicks at the centre of a control, in form coordinates.
+click() { xdotool mousemove --window "$WID" "$1" "$2" click 1; sleep 0.3; }
+shot() { import -window "$WID" "$OUT/window-$1.png" || fail "screenshot $1 failed"; }
+# Mean brightness (0..1) of a rectangle of a screenshot: w h x y.
+mean() { convert "$OUT/window-$1.png" -crop "$2x$3+$4+$5" +repage -colorspace Gray -format "%[fx:mean]" info:; }
+above() { awk -v v="$1" -v t="$2" 'BEGIN { exit !(v > t) }'; }
+
+shot idle
+click 696 28                                   # Start
+sleep 3
+shot running
+PANEL=$(mean running 640 480 0 0)
+above "$PANEL" 0.01 || fail "the panel is black while running (mean $PANEL)"
+FIGURES=$(mean running 49 43 760 16)           # rate and face count: dark text on grey
+above 0.95 "$FIGURES" || fail "no figures beside the panel (mean $FIGURES)"
+
+click 768 440                                  # CPU Usage on
+sleep 2
+shot cpu-usage
+click 696 204                                  # Cube
+sleep 1
+click 672 472                                  # Gouraud
+sleep 1
+shot gouraud-cubes
+click 672 354                                  # 1000 Objects
+sleep 4
+shot 1000-objects
+PANEL=$(mean 1000-objects 640 480 0 0)
+above "$PANEL" 0.01 || fail "the panel is black with 1000 objects (mean $PANEL)"
+
+click 696 60                                   # Stop
+sleep 1
+shot stopped
+kill -0 "$APPPID" 2>/dev/null || fail "the program ended before Exit"
+click 696 92                                   # Exit
+for i in $(seq 100); do kill -0 "$APPPID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$APPPID" 2>/dev/null && fail "Exit did not end the program"
+wait "$APPPID"
+STATUS=$?
+APPPID=
+[ "$STATUS" -eq 0 ] || fail "exit status $STATUS after Exit"
+echo "gui test: passed; screenshots in $OUT"
