@@ -1,0 +1,60 @@
+// pelvaro_gui_fps: the frame rate of the test application's own Start loop
+// (RunFrame and one Fl::check per frame, painting through the GLX panel) for
+// each layout, on a private Xvfb. A measuring tool, not a test: run it on a
+// quiet machine.   pelvaro_gui_fps [seconds per run, default 5]
+#include <cstdio>
+#include <cstdlib>
+
+#include <FL/Fl.H>
+
+#include "app/MainFormUnit.h"
+#include "tests/gui/XvfbServer.h"
+
+namespace {
+
+void StopLoop(void*)
+{
+    MainForm->Button7Click();
+}
+
+void Choose(Fl_Round_Button* b)
+{
+    b->setonly();
+    b->do_callback();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+    XvfbServer server;
+    if (!server.Ok()) {
+        std::fprintf(stderr, "pelvaro_gui_fps: Xvfb could not be started\n");
+        return 1;
+    }
+    MainForm = new TMainForm;
+    MainForm->show();
+    for (int i = 0; i < 5; i++) Fl::check();
+    if (!MainForm->OpenGLPanel1->HasContext()) {
+        std::fprintf(stderr, "pelvaro_gui_fps: the panel has no OpenGL context\n");
+        return 1;
+    }
+    const char* layouts[] = {"1000 Objects", "10 Objects", "1 Object"};
+    struct Shading { const char* name; Fl_Round_Button* button; };
+    const Shading shadings[] = {{"Flat", MainForm->RadioButton1}, {"Gouraud", MainForm->RadioButton2}};
+    std::printf("%-13s %-8s %9s %8s %7s\n", "layout", "shading", "fps", "frames", "faces");
+    for (const Shading& s : shadings) {
+        Choose(s.button);
+        for (int layout = 0; layout < 3; layout++) {
+            Choose(MainForm->RadioGroup1->Item(layout));
+            Fl::add_timeout(seconds, StopLoop);
+            MainForm->Button6Click();
+            std::printf("%-13s %-8s %9s %8d %7s\n", layouts[layout], s.name, MainForm->Label1->label(),
+                        MainForm->Model.FrameCount, MainForm->Label4->label());
+            std::fflush(stdout);
+        }
+    }
+    MainForm->Button8Click();
+    return 0;
+}
