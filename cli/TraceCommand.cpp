@@ -40,14 +40,16 @@ void AddTraceCommand(CLI::App& app, int* exitStatus)
     auto options = std::make_shared<TraceOptions>();
     CLI::App* trace = app.add_subcommand(
         "trace",
-        "Read a .3ds file the way Load Model does and print the trace of every chunk kind the reader knows "
-        "(chunk offsets and sizes, object names, vertices, faces, materials, lights, cameras, keyframer tracks) "
-        "on standard output. Exit status 0 when the file was read (a damaged file is read as far as it goes), "
-        "1 when it cannot be opened, 2 for a usage error.");
+        "Read a .3ds file the way Load Model does and print the trace of every chunk\n"
+        "kind the reader knows on standard output: chunk offsets and sizes, object\n"
+        "names, vertices, faces, materials, lights, cameras, keyframer tracks.\n"
+        "Exit status: 0 when the file was read (a damaged file is read as far as it\n"
+        "goes), 1 when it cannot be opened, 2 for a usage error.");
     trace->add_option("FILE", options->File, "the .3ds file to read")->required();
     trace->add_flag("--summary", options->Summary,
-                    "also print one line on standard error: FILE: objects N, meshes N, vertices N, faces N, "
-                    "faces dropped N (faces whose corner lies outside their object's vertices are not added)");
+                    "also print one line on standard error:\n"
+                    "FILE: objects N, meshes N, vertices N, faces N, faces dropped N\n"
+                    "(a face naming a vertex outside its object is traced, not added)");
     trace->callback([options, exitStatus] { *exitStatus = RunTrace(*options); });
 }
 

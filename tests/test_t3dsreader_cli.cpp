@@ -16,7 +16,7 @@ using namespace chunks;
 
 namespace {
 
-struct Run {
+struct CliRun {
     int status;
     std::string out, err;
 };
@@ -41,12 +41,12 @@ protected:
 
     // args are put on a shell line as they stand: tests pass only plain words
     // and single-quoted paths.
-    Run Cli(const std::string& args)
+    CliRun Cli(const std::string& args)
     {
         const std::string out = Dir + "/stdout", err = Dir + "/stderr";
         const std::string line = std::string("'") + PELVARO_CLI + "' " + args + " >'" + out + "' 2>'" + err + "'";
         const int raw = std::system(line.c_str());
-        return Run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+        return CliRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
     }
 
     std::string Fixture(const Bytes& bytes)
@@ -82,7 +82,7 @@ const Bytes TwoObjects = MainFile(
 TEST_F(TraceCommand, PrintsTheReadersTraceAndExitsZero)
 {
     const std::string path = Fixture(TwoObjects);
-    const Run run = Cli("trace '" + path + "'");
+    const CliRun run = Cli("trace '" + path + "'");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, TraceInProcess(path));
     EXPECT_EQ(run.out.rfind("Chunk type \"Main\", offset 0x0, size ", 0), 0u);
@@ -92,7 +92,7 @@ TEST_F(TraceCommand, PrintsTheReadersTraceAndExitsZero)
 TEST_F(TraceCommand, SummaryGoesToStandardErrorOnOneLine)
 {
     const std::string path = Fixture(TwoObjects);
-    const Run run = Cli("trace --summary '" + path + "'");
+    const CliRun run = Cli("trace --summary '" + path + "'");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, path + ": objects 2, meshes 2, vertices 6, faces 2, faces dropped 1\n");
     EXPECT_EQ(run.out, TraceInProcess(path));
@@ -104,7 +104,7 @@ TEST_F(TraceCommand, UnopenableFileIsOneLineNamingFileAndReasonWithStatusOne)
     const Case cases[] = {{Dir + "/missing.3ds", "No such file or directory"}, {Dir, "Is a directory"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const Run run = Cli("trace '" + c.file + "'");
+        const CliRun run = Cli("trace '" + c.file + "'");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "pelvaro-cli trace: cannot open \"" + c.file + "\": " + c.reason + "\n");
@@ -116,7 +116,7 @@ TEST_F(TraceCommand, UsageErrorsExitTwoAndHelpExplains)
     EXPECT_EQ(Cli("trace").status, 2);
     EXPECT_EQ(Cli("trace a.3ds b.3ds").status, 2);
     EXPECT_EQ(Cli("trace --frobnicate a.3ds").status, 2);
-    const Run help = Cli("trace --help");
+    const CliRun help = Cli("trace --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--summary"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("standard output"), std::string::npos) << help.out;

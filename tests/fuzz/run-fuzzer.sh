@@ -1,0 +1,31 @@
+#!/bin/sh
+# Builds the libFuzzer target for T3DSReader::Load with clang++ (outside the
+# CMake build, which uses g++) and runs it.
+#
+#   tests/fuzz/run-fuzzer.sh [SECONDS [OUT_DIR]]     default: 900 s, build-fuzz/
+#
+# Seeds: tests/fuzz/corpus/ and, when present, the real files of
+# PELVARO_MODELS_DIR (default ../shared/models beside the checkout), read in
+# place. New inputs go to OUT_DIR/work, crashes and hangs to OUT_DIR/artifacts;
+# keep those (minimised with -minimize_crash=1) in tests/fuzz/corpus/. Inputs
+# are capped at 4 KiB: every chunk kind fits, and the mesh grows one record
+# per append, which costs a copy per vertex under AddressSanitizer.
+set -eu
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+seconds=${1:-900}
+out=${2:-$repo/build-fuzz}
+models=${PELVARO_MODELS_DIR:-$repo/../shared/models}
+mkdir -p "$out/work" "$out/artifacts"
+
+sources=$(ls "$repo"/import3ds/*.cpp "$repo"/engine/*.cpp | grep -v 'TsceneDraw\.cpp$')
+# shellcheck disable=SC2086
+clang++ -std=c++17 -O1 -g -ffp-contract=off -fno-omit-frame-pointer \
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+    -I"$repo" $sources "$repo/tests/fuzz/fuzz_load3ds.cpp" -o "$out/fuzz_load3ds"
+
+seeds="$repo/tests/fuzz/corpus"
+[ -d "$models" ] && seeds="$seeds $models"
+cd "$out"
+# shellcheck disable=SC2086
+exec ./fuzz_load3ds -jobs=1 -workers=1 -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/artifacts/" "$out/work" $seeds
