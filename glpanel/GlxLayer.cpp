@@ -128,14 +128,21 @@ bool WritableColours(const XVisualInfo* visual)
            visual->c_class == DirectColor;
 }
 
-uint8_t ScaleChannel(unsigned long pixel, unsigned long mask)
-{
-    uint8_t bits = 0, shift = 0;
-    MaskToBits(mask, bits, shift);
-    if (bits == 0) return 0;
-    const unsigned long value = (pixel & mask) >> shift;
-    return uint8_t(value * 255u / ((1ul << bits) - 1u));
-}
+// One channel of a TrueColor pixel, scaled to 0..255.
+struct ChannelField {
+    unsigned long mask = 0, max = 0;
+    uint8_t shift = 0;
+    explicit ChannelField(unsigned long m) : mask(m)
+    {
+        uint8_t bits = 0;
+        MaskToBits(m, bits, shift);
+        max = bits != 0 ? (1ul << bits) - 1u : 0;
+    }
+    uint8_t Of(unsigned long pixel) const
+    {
+        return max != 0 ? uint8_t(((pixel & mask) >> shift) * 255u / max) : 0;
+    }
+};
 
 }  // namespace
 
@@ -402,14 +409,15 @@ bool GlxReadWindowRGB(GlxSurface* surface, int width, int height, std::vector<ui
         if (image != nullptr) XDestroyImage(image);
         return false;
     }
+    const ChannelField red(visual->red_mask), green(visual->green_mask), blue(visual->blue_mask);
     rgb.resize(size_t(width) * size_t(height) * 3);
     uint8_t* out = rgb.data();
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            *out++ = ScaleChannel(pixel, visual->red_mask);
-            *out++ = ScaleChannel(pixel, visual->green_mask);
-            *out++ = ScaleChannel(pixel, visual->blue_mask);
+            *out++ = red.Of(pixel);
+            *out++ = green.Of(pixel);
+            *out++ = blue.Of(pixel);
         }
     }
     XDestroyImage(image);
