@@ -9,49 +9,82 @@
 
 namespace {
 
-// A Matrix4x4 widened to double once per object or frame. A float element
-// times a float coordinate is exact in double, so widening first changes no
-// result; each sum is formed in MatrixTimesVector's order and rounded once.
-// The transforms below give the records exactly what TransformToWorld,
-// TransformToView and TransformToClip give, without a 64-byte matrix copy
-// and a call per vertex.
+// A Matrix4x4 widened to double once per object or frame, column by column,
+// as four-lane vectors (GCC/Clang vector extensions: SSE2 pairs, or one AVX
+// register where the target has it). A float element times a float coordinate
+// is exact in double, so widening first changes no result; every lane forms
+// its sum in MatrixTimesVector's order and is rounded to float once. The
+// transforms below therefore give the records exactly what TransformToWorld,
+// TransformToView and TransformToClip give, without a 64-byte matrix copy and
+// a call per vertex.
+typedef double Lanes4 __attribute__((vector_size(32)));
+typedef float Floats4 __attribute__((vector_size(16)));
+
 struct WideMatrix {
-    double e[16];
+    Lanes4 Column[4];
 };
 
 WideMatrix Widen(const Matrix4x4& m)
 {
     WideMatrix w;
-    for (int i = 0; i < 16; i++) w.e[i] = m.e[i];
+    for (int c = 0; c < 4; c++) w.Column[c] = Lanes4{m.e[4 * c], m.e[4 * c + 1], m.e[4 * c + 2], m.e[4 * c + 3]};
     return w;
 }
 
-// Component j of M * (x, y, z, 1): the w term is e[12 + j] itself.
-inline float Component(const WideMatrix& M, int j, double x, double y, double z)
+// M * (x, y, z, 1), all four rows, rounded to float: the w term is column 3 itself.
+inline Floats4 Times(const WideMatrix& M, double x, double y, double z)
 {
-    return float(((x * M.e[j] + y * M.e[4 + j]) + z * M.e[8 + j]) + M.e[12 + j]);
+    const Lanes4 sum = ((x * M.Column[0] + y * M.Column[1]) + z * M.Column[2]) + M.Column[3];
+    return __builtin_convertvector(sum, Floats4);
 }
 
 inline Vec3 Point3(const WideMatrix& M, const Vec3& p)
 {
-    return Vec3{Component(M, 0, p.x, p.y, p.z), Component(M, 1, p.x, p.y, p.z), Component(M, 2, p.x, p.y, p.z)};
-}
-
-inline Vec4 Point4(const WideMatrix& M, const Vec3& p)
-{
-    return Vec4{Component(M, 0, p.x, p.y, p.z), Component(M, 1, p.x, p.y, p.z), Component(M, 2, p.x, p.y, p.z),
-                Component(M, 3, p.x, p.y, p.z)};
+    const Floats4 r = Times(M, p.x, p.y, p.z);
+    return Vec3{r[0], r[1], r[2]};
 }
 
 // World, then view (the camera subtracted in float), then clip, for one vertex
 // before the next.
-inline void TransformVertex(Vertex& v, const WideMatrix& world, const WideMatrix& view, const Vec3& camera,
+inline void TransformVertex(Vertex& v, const WideMatrix& world, const WideMatrix& view, const Floats4& camera,
                             const WideMatrix& projection)
 {
-    v.World = Point3(world, v.Local);
-    const Vec3 relative{v.World.x - camera.x, v.World.y - camera.y, v.World.z - camera.z};
-    v.View = Point3(view, relative);
-    v.Clip = Point4(projection, v.View);
+    const Floats4 w = Times(world, v.Local.x, v.Local.y, v.Local.z);
+    v.World = Vec3{w[0], w[1], w[2]};
+    const Floats4 relative = w - camera;
+    const Floats4 e = Times(view, relative[0], relative[1], relative[2]);
+    v.View = Vec3{e[0], e[1], e[2]};
+    const Floats4 c = Times(projection, e[0], e[1], e[2]);
+    v.Clip = Vec4{c[0], c[1], c[2], c[3]};
+}
+
+// The per-object loops are built twice where the compiler can: for AVX (one
+// register per four-lane sum) and for the baseline, chosen once at load time.
+// Both run the same IEEE double operations, so the results are the same bits.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define PIPELINE_LOOP __attribute__((target_clones("avx", "default")))
+#endif
+#endif
+#ifndef PIPELINE_LOOP
+#define PIPELINE_LOOP
+#endif
+
+PIPELINE_LOOP void TransformVertices(Vertex* vertices, uint32_t count, const WideMatrix& world,
+                                     const WideMatrix& view, const Floats4& camera, const WideMatrix& projection)
+{
+    for (uint32_t p = 0; p < count; p++) TransformVertex(vertices[p], world, view, camera, projection);
+}
+
+// Normals are directions: the matrix has no translation by now.
+PIPELINE_LOOP void RotateVertexNormals(Vertex* normals, uint32_t count, const WideMatrix& rotation)
+{
+    for (uint32_t p = 0; p < count; p++) normals[p].World = Point3(rotation, normals[p].Local);
+}
+
+PIPELINE_LOOP void RotateFaceNormals(Face* faces, uint32_t count, const WideMatrix& rotation)
+{
+    for (uint32_t i = 0; i < count; i++) faces[i].Normal.World = Point3(rotation, faces[i].Normal.Local);
 }
 
 // The nine rotation elements of angles a, b, c shared by the view matrix and
@@ -139,6 +172,7 @@ void TScene::TransformVisibleObjects()
 {
     const WideMatrix view = Widen(ViewMatrix);
     const WideMatrix projection = Widen(ProjectionMatrix);
+    const Floats4 camera{CameraPosition.x, CameraPosition.y, CameraPosition.z, 0.0f};
     for (T3DObject* obj = Objects; obj != nullptr; obj = obj->Next) {
         const Matrix4x1 relative{obj->Position.x - CameraPosition.x, obj->Position.y - CameraPosition.y,
                                  obj->Position.z - CameraPosition.z, 1.0f};
@@ -151,16 +185,10 @@ void TScene::TransformVisibleObjects()
         obj->WorldMatrix.e[12] = obj->Position.x;
         obj->WorldMatrix.e[13] = obj->Position.y;
         obj->WorldMatrix.e[14] = obj->Position.z;
-        const WideMatrix world = Widen(obj->WorldMatrix);
-        Vertex* vertices = obj->Vertices;
-        for (uint32_t p = 0; p < obj->VertexCount; p++)
-            TransformVertex(vertices[p], world, view, CameraPosition, projection);
+        TransformVertices(obj->Vertices, obj->VertexCount, Widen(obj->WorldMatrix), view, camera, projection);
 
         obj->WorldMatrix.e[12] = obj->WorldMatrix.e[13] = obj->WorldMatrix.e[14] = 0.0f;   // rotation only from here
-        if (!obj->NormalsValid) continue;
-        const WideMatrix rotation = Widen(obj->WorldMatrix);
-        Vertex* normals = obj->VertexNormals;
-        for (uint32_t p = 0; p < obj->VertexCount; p++) normals[p].World = Point3(rotation, normals[p].Local);
+        if (obj->NormalsValid) RotateVertexNormals(obj->VertexNormals, obj->VertexCount, Widen(obj->WorldMatrix));
     }
 }
 
@@ -170,14 +198,13 @@ int TScene::EmitFrontFaces()
 {
     for (T3DObject* obj = Objects; obj != nullptr; obj = obj->Next) {
         if (!obj->Visible) continue;
-        const WideMatrix rotation = Widen(obj->WorldMatrix);
+        RotateFaceNormals(obj->Faces, obj->FaceCount, Widen(obj->WorldMatrix));
         const double cx = double(CameraPosition.x) - obj->Position.x;
         const double cy = double(CameraPosition.y) - obj->Position.y;
         const double cz = double(CameraPosition.z) - obj->Position.z;
         for (uint32_t i = 0; i < obj->FaceCount; i++) {
-            Face& face = obj->Faces[i];
-            const Vec3 n = Point3(rotation, face.Normal.Local);
-            face.Normal.World = n;
+            const Face& face = obj->Faces[i];
+            const Vec3& n = face.Normal.World;
             const float d = float((cx * n.x + cy * n.y) + cz * n.z);
             if (!(d > 0.0f)) continue;   // back-facing or edge-on
             if (!CornersInMesh(face, obj->VertexCount)) continue;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "tests/test_tscene_helpers.h"
 
@@ -420,6 +421,52 @@ TEST(TSceneFrame, StartupSceneOfTheApplication)
             EXPECT_TRUE(Finite(c));
             EXPECT_LE(std::fabs(c.x), 1.0f);
             EXPECT_LE(std::fabs(c.y), 1.0f);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+bool SameBits(const Vertex& a, const Vertex& b)
+{
+    return std::memcmp(&a, &b, sizeof(Vertex)) == 0;
+}
+
+// Render's passes give every record exactly what the mesh's own transform
+// steps give, bit for bit: turned solids, a turned and moved camera.
+TEST(TSceneFrame, TransformsMatchTheMeshTransformStepsBitForBit)
+{
+    StartupScene s;
+    for (int j = 0; j < 10; j++) {
+        s.Solids[j].Rotate(0.3f * j + 0.1f, 1.7f - 0.2f * j, 0.05f * j);
+        s.Solids[j].SetShading(int32_t(ShadingMode::Gouraud));
+    }
+    s.Scene.SetCameraPosition(123.25f, -40.5f, -580.0f);
+    s.Scene.SetCameraRotation(0.05f, 0.2f, -0.03f);
+    ASSERT_GT(s.Scene.Render(), 0u);
+    const Vec3& cam = s.Scene.CameraPosition;
+    for (T3DObject& o : s.Solids) {
+        ASSERT_TRUE(o.Visible);
+        Matrix4x4 world = o.WorldMatrix;   // rotation only after Render; put the translation back
+        world.e[12] = o.Position.x;
+        world.e[13] = o.Position.y;
+        world.e[14] = o.Position.z;
+        for (uint32_t p = 0; p < o.VertexCount; p++) {
+            Vertex v = o.Vertices[p];
+            T3DObject::TransformToWorld(v, world);
+            T3DObject::TransformToView(v, s.Scene.ViewMatrix, Matrix4x1{cam.x, cam.y, cam.z, 1});
+            T3DObject::TransformToClip(v, s.Scene.ProjectionMatrix);
+            EXPECT_TRUE(SameBits(v, o.Vertices[p])) << "vertex " << p;
+            Vertex n = o.VertexNormals[p];
+            T3DObject::TransformToWorld(n, o.WorldMatrix);
+            EXPECT_TRUE(SameBits(n, o.VertexNormals[p])) << "vertex normal " << p;
+        }
+        for (uint32_t i = 0; i < o.FaceCount; i++) {
+            Vertex n = o.Faces[i].Normal;
+            T3DObject::TransformToWorld(n, o.WorldMatrix);
+            EXPECT_TRUE(SameBits(n, o.Faces[i].Normal)) << "face normal " << i;
         }
     }
 }

@@ -1,0 +1,113 @@
+// Render on the application's heaviest scene, the "1000 Objects" layout: 1000
+// dodecahedra on the 10 x 10 x 10 grid, one light, the camera and the light
+// moving along that layout's paths over successive frames.
+//
+// Counters: faces (mean per frame), median_ms (median of single Renders),
+// ns_per_face (that median over the mean face count) and the mean time of each
+// stage in microseconds. For the stage times the program clock is replaced by
+// a microsecond clock, so StageTimes, normally whole milliseconds, read in us.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/ProgramClock.h"
+#include "engine/Tscene.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ThousandObjects {
+    TScene Scene;
+    std::vector<std::unique_ptr<T3DObject>> Objects;
+    TLight Light;
+    float AnimationTime = 0.0f;
+
+    explicit ThousandObjects(ShadingMode shading)
+    {
+        Scene.SetViewport(640, 480);
+        for (int a = 0; a < 10; a++)
+            for (int b = 0; b < 10; b++)
+                for (int c = 0; c < 10; c++) AddSolid(float(40 * c - 180), float(40 * b - 180), float(40 * a - 180), shading);
+        Scene.AddLight(&Light);
+        Scene.SetCameraPosition(0, 0, -600);
+        Light.SetPosition(0, 0, 250);
+    }
+
+    void AddSolid(float x, float y, float z, ShadingMode shading)
+    {
+        Objects.push_back(std::make_unique<T3DObject>());
+        T3DObject& o = *Objects.back();
+        o.MakeSolid(Dodecahedron);
+        o.SetColor(31, 31, 31);
+        o.SetShading(int32_t(shading));
+        o.SetPosition(x, y, z);
+        Scene.AddObject(&o);
+    }
+
+    // The layout's camera and light paths, then the next time step.
+    void Animate()
+    {
+        const double t = AnimationTime;
+        Scene.SetCameraPosition(float(300 * std::sin(t)), float(200 * std::cos(0.2 * t)), float(-600 * std::cos(t)));
+        Scene.SetCameraRotation(0, AnimationTime, 0);
+        Light.SetPosition(float(150 * std::sin(t)), 0, float(-150 * std::cos(t)));
+        AnimationTime += 0.025f;
+    }
+};
+
+int32_t MicrosecondsSinceStart()
+{
+    static const Clock::time_point start = Clock::now();
+    return int32_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+}
+
+void RenderThousandObjects(benchmark::State& state, ShadingMode shading)
+{
+    ThousandObjects scene(shading);
+    for (int i = 0; i < 300; i++) {   // grow the face buffers over a stretch of the path first
+        scene.Animate();
+        scene.Scene.Render();
+    }
+    scene.AnimationTime = 0.0f;
+    SetProgramClock(MicrosecondsSinceStart);
+
+    std::vector<double> frameMs;
+    double faces = 0;
+    StageTimings stages{0, 0, 0, 0, 0, 0};
+    for (auto _ : state) {
+        scene.Animate();
+        const Clock::time_point start = Clock::now();
+        faces += scene.Scene.Render();
+        frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        const StageTimings& s = scene.Scene.StageTimes;
+        stages = StageTimings{stages.TransformTime + s.TransformTime, stages.ClipTime + s.ClipTime,
+                              stages.ShadeTime + s.ShadeTime, 0, stages.CullTime + s.CullTime,
+                              stages.SortTime + s.SortTime};
+    }
+    SetProgramClock({});
+
+    const double frames = double(frameMs.size());
+    std::nth_element(frameMs.begin(), frameMs.begin() + frameMs.size() / 2, frameMs.end());
+    state.counters["faces"] = faces / frames;
+    const double medianMs = frameMs[frameMs.size() / 2];
+    state.counters["median_ms"] = medianMs;
+    state.counters["ns_per_face"] = medianMs * 1e6 / (faces / frames);
+    state.counters["transform_us"] = stages.TransformTime / frames;
+    state.counters["cull_us"] = stages.CullTime / frames;
+    state.counters["clip_us"] = stages.ClipTime / frames;
+    state.counters["shade_us"] = stages.ShadeTime / frames;
+    state.counters["sort_us"] = stages.SortTime / frames;
+}
+
+void BM_RenderThousandFlat(benchmark::State& state) { RenderThousandObjects(state, ShadingMode::Flat); }
+void BM_RenderThousandGouraud(benchmark::State& state) { RenderThousandObjects(state, ShadingMode::Gouraud); }
+
+}  // namespace
+
+BENCHMARK(BM_RenderThousandFlat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RenderThousandGouraud)->Unit(benchmark::kMillisecond)->MinTime(2.0);
