@@ -80,9 +80,8 @@ bool HeadlessGLContext::Create(int width, int height, std::string* error)
 
     EGLConfig config = nullptr;
     if (!eglBindAPI(EGL_OPENGL_API)) return Fail(error, "eglBindAPI(OpenGL)");
-    if (!ChooseEightBitConfig(display, &config)) {
-        return Fail(error, "eglChooseConfig (8/8/8 bits, pbuffer, OpenGL)");
-    }
+    if (!ChooseEightBitConfig(display, &config))   // EGL error 0x3000 (success): none matched
+        return Fail(error, "eglChooseConfig: a config with exactly 8/8/8 bits, a pbuffer and OpenGL");
     const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                      EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
     context_ = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
