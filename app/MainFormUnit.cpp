@@ -394,7 +394,7 @@ void TMainForm::Button13Click()
     }
     Model.FillLightmapColor(r, g, b, [this](int progress) {
         SetGauge(CGauge1, progress);
-        Fl::check();   // a running loop goes on drawing while the lightmap fills
+        Fl::check();   // other handlers run between rows, as between frames
     });
 }
 
