@@ -102,12 +102,18 @@ void ReadResolution(cups_dest_t* dest, cups_dinfo_t* info, PrinterPage& page)
 
 int Dots(int hundredthsMm, int dpi) { return int(hundredthsMm / HundredthsMmPerInch * dpi); }
 
-// The default media's sheet and printable area; A4 without margins when the
-// destination states no default media.
+// The default media's sheet and printable area. The destination's
+// "media-default" first: cupsGetDestMediaDefault alone answers US Letter for
+// a queue whose default is A4. A4 without margins when nothing is stated.
 void ReadMedia(cups_dest_t* dest, cups_dinfo_t* info, PrinterPage& page)
 {
     cups_size_t size{};
-    if (!cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size)) {
+    ipp_attribute_t* media = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media");
+    const char* name = media ? ippGetString(media, 0, nullptr) : nullptr;
+    const bool found = (name && cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name, 0, &size)) ||
+                       cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size);
+    if (!found) {
+        size = cups_size_t{};
         size.width = 21000;
         size.length = 29700;
     }

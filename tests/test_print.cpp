@@ -142,7 +142,7 @@ TEST_F(PrintOnCups, PictureLandsOnOnePageAtItsPlaceAndSize)
 
     const std::string info = CaptureCommand("pdfinfo '" + pdf + "'");
     EXPECT_EQ(InfoField(info, "Pages"), "1") << info;
-    EXPECT_NE(InfoField(info, "Page size").find("595.2"), std::string::npos) << info;   // the queue's A4
+    EXPECT_NE(InfoField(info, "Page size").find("(A4)"), std::string::npos) << info;   // the queue's default
     // One image of the picture's pixels at 96 per inch: the panel's physical size.
     const std::string images = CaptureCommand("pdfimages -list '" + pdf + "' | tail -n +3");
     std::istringstream row(images);

@@ -102,9 +102,10 @@ bool XvfbServer::Start(int depth, std::string* error)
         return false;
     }
     const std::string screen = "320x240x" + std::to_string(depth);
-    // -displayfd: Xvfb picks a free display number and writes it once it listens.
+    // -displayfd: Xvfb picks a free display number and writes it once it listens;
+    // -noreset: no server reset between the test's short-lived connections.
     pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
-                  "tcp", "-nolisten", "local"},
+                  "tcp", "-nolisten", "local", "-noreset"},
                  "", fds[1]);
     close(fds[1]);
     std::string number;
@@ -150,6 +151,10 @@ bool CupsServer::Start(std::string* error, bool* skip)
         return false;
     }
     root_ = dir;
+    // Filters run as the lp user: they must reach the spool, the PPD and the
+    // temporary folder below this one.
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
     for (const char* sub : {"etc", "spool/tmp", "cache", "state", "log", "pdf"})
         fs::create_directories(root_ + "/" + sub);
     fs::permissions(root_ + "/pdf", fs::perms::all | fs::perms::sticky_bit);
@@ -165,7 +170,8 @@ bool CupsServer::Start(std::string* error, bool* skip)
                   "SystemGroup root lpadmin\nServerRoot " + root_ + "/etc\nRequestRoot " + root_ +
                       "/spool\nTempDir " + root_ + "/spool/tmp\nCacheDir " + root_ + "/cache\nStateDir " +
                       root_ + "/state\nAccessLog " + root_ + "/log/access_log\nErrorLog " + root_ +
-                      "/log/error_log\nPageLog " + root_ + "/log/page_log\n") &&
+                      "/log/error_log\nPageLog " + root_ + "/log/page_log\nPrintcap " + root_ +
+                      "/printcap\n") &&
         WriteFile(instanceConf_, "Out " + root_ + "/pdf\nAnonDirName " + root_ +
                                      "/pdf\nGrp lpadmin\nDecodeHexStrings 1\n");
     if (!written) {
