@@ -3,9 +3,11 @@
 // moving along that layout's paths over successive frames.
 //
 // Counters: faces (mean per frame), median_ms (median of single Renders),
-// ns_per_face (that median over the mean face count) and the mean time of each
-// stage in microseconds. For the stage times the program clock is replaced by
-// a microsecond clock, so StageTimes, normally whole milliseconds, read in us.
+// ns_per_face (that median over the mean face count) and the median time of
+// each stage in microseconds. Medians, because the machine is shared: a frame
+// that lost the processor says nothing about the pipeline. For the stage
+// times the program clock is replaced by a microsecond clock, so StageTimes,
+// normally whole milliseconds, read in us.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -66,6 +68,12 @@ int32_t MicrosecondsSinceStart()
     return int32_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
 }
 
+double Median(std::vector<double>& values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 void RenderThousandObjects(benchmark::State& state, ShadingMode shading)
 {
     ThousandObjects scene(shading);
@@ -76,32 +84,32 @@ void RenderThousandObjects(benchmark::State& state, ShadingMode shading)
     scene.AnimationTime = 0.0f;
     SetProgramClock(MicrosecondsSinceStart);
 
-    std::vector<double> frameMs;
+    std::vector<double> frameMs, transform, cull, clip, shade, sort;
     double faces = 0;
-    StageTimings stages{0, 0, 0, 0, 0, 0};
     for (auto _ : state) {
         scene.Animate();
         const Clock::time_point start = Clock::now();
         faces += scene.Scene.Render();
         frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         const StageTimings& s = scene.Scene.StageTimes;
-        stages = StageTimings{stages.TransformTime + s.TransformTime, stages.ClipTime + s.ClipTime,
-                              stages.ShadeTime + s.ShadeTime, 0, stages.CullTime + s.CullTime,
-                              stages.SortTime + s.SortTime};
+        transform.push_back(s.TransformTime);
+        cull.push_back(s.CullTime);
+        clip.push_back(s.ClipTime);
+        shade.push_back(s.ShadeTime);
+        sort.push_back(s.SortTime);
     }
     SetProgramClock({});
 
     const double frames = double(frameMs.size());
-    std::nth_element(frameMs.begin(), frameMs.begin() + frameMs.size() / 2, frameMs.end());
+    const double medianMs = Median(frameMs);
     state.counters["faces"] = faces / frames;
-    const double medianMs = frameMs[frameMs.size() / 2];
     state.counters["median_ms"] = medianMs;
     state.counters["ns_per_face"] = medianMs * 1e6 / (faces / frames);
-    state.counters["transform_us"] = stages.TransformTime / frames;
-    state.counters["cull_us"] = stages.CullTime / frames;
-    state.counters["clip_us"] = stages.ClipTime / frames;
-    state.counters["shade_us"] = stages.ShadeTime / frames;
-    state.counters["sort_us"] = stages.SortTime / frames;
+    state.counters["transform_us"] = Median(transform);
+    state.counters["cull_us"] = Median(cull);
+    state.counters["clip_us"] = Median(clip);
+    state.counters["shade_us"] = Median(shade);
+    state.counters["sort_us"] = Median(sort);
 }
 
 void BM_RenderThousandFlat(benchmark::State& state) { RenderThousandObjects(state, ShadingMode::Flat); }

@@ -105,8 +105,8 @@ void SetRotationElements(Matrix4x4& m, double a, double b, double c)
     m.e[10] = float(ca * cb);
 }
 
-// The sphere test in clip space. The radius is compared unscaled with
-// clip-space distances, so the test is loose at the sides and strict in depth.
+// The sphere test in clip space, in double. The radius is compared unscaled
+// with clip-space distances, without the projection's scale factors.
 bool SphereInView(const Matrix4x1& c, float radius)
 {
     const double x = c.x, y = c.y, z = c.z, w = c.w, r = radius;
