@@ -218,7 +218,7 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
     CLI::Option* frames = cmd->add_option("--frames", options->frames, "Frames to measure")
                               ->check(CLI::Range(1, 100000000))->capture_default_str();
     cmd->add_option("--seconds", options->seconds, "Measure for this many seconds instead of a frame count")
-        ->check(CLI::PositiveNumber)->excludes(frames);
+        ->check(CLI::Range(0.001, 1000000.0))->excludes(frames);
     cmd->add_option("--warmup", options->warmup, "Frames run before the measurement starts")
         ->check(CLI::Range(0, 100000000))->capture_default_str();
     cmd->add_flag("--no-draw", options->noDraw, "Skip the OpenGL drawing: the engine's pipeline alone, no GL needed");

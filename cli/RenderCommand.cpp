@@ -39,6 +39,7 @@ int RunRender(const RenderOptions& o)
     model.AnimateFrame();
     const uint32_t faces = model.RenderFrame();
     model.Paint();
+    // Anything drawn over the frame belongs here, before the read-back.
     if (!WriteRGBToPNG(o.out, context.Width(), context.Height(), context.ReadPixelsRGB(), &error)) {
         std::fprintf(stderr, "pelvaro-cli render: %s\n", error.c_str());
         return ExitFailed;
