@@ -4,6 +4,7 @@
 
 #include <stb_image.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,8 @@ std::string ReadFile(const std::string& path)
 
 RunResult RunCli(const std::string& args)
 {
-    const std::string errFile = ::testing::TempDir() + "pelvaro-cli-stderr.txt";
+    // ctest may run these tests side by side: a file of this process's own
+    const std::string errFile = ::testing::TempDir() + "pelvaro-cli-stderr-" + std::to_string(getpid()) + ".txt";
     const std::string command = std::string("'") + PELVARO_CLI + "' " + args + " 2>'" + errFile + "'";
     RunResult result;
     std::FILE* pipe = popen(command.c_str(), "r");
@@ -45,6 +47,7 @@ RunResult RunCli(const std::string& args)
     const int raw = pclose(pipe);
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     result.err = ReadFile(errFile);
+    std::remove(errFile.c_str());
     return result;
 }
 
@@ -325,7 +328,7 @@ int ObjectsShowingInFirstFrame(size_t* visible, uint32_t* faces)
 // each a separate shape unless it hides behind a nearer one.
 TEST(CliRender, StartUpPictureShowsTheVisibleObjectsInGrey)
 {
-    const std::string png = ::testing::TempDir() + "pelvaro-startup.png";
+    const std::string png = ::testing::TempDir() + "pelvaro-startup-" + std::to_string(getpid()) + ".png";
     std::remove(png.c_str());
     const RunResult run = RunCli("render --out '" + png + "'");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -352,6 +355,7 @@ TEST(CliRender, StartUpPictureShowsTheVisibleObjectsInGrey)
     EXPECT_GT(lit, 0);
     EXPECT_FALSE(picture.Lit(0, 0));                         // black background
     EXPECT_FALSE(picture.Lit(639, 0));
+    std::remove(png.c_str());
 }
 
 }  // namespace
