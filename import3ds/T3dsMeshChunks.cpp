@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "import3ds/T3dsInternal.h"
+#include "import3ds/T3dsTraceLine.h"
 
 int DecodeObjectBlock(std::FILE* f, int indent, long end)
 {
@@ -27,7 +28,8 @@ int DecodeVertexList(std::FILE* f, int indent, long)
     for (uint32_t i = 0; i < count; i++) {
         float p[3];
         if (!ReadF32s(f, p, 3)) return 0;
-        std::fprintf(out, "%*s    X: %f, Y: %f, Z: %f\n", indent, "", p[0], p[1], p[2]);
+        // "%*s    X: %f, Y: %f, Z: %f\n"
+        TraceLine(out, indent).Text("    X: ").Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]).Text("\n");
         if (TargetMesh->AddVertex(p[0], -p[2], p[1]) == StatusOk)   // the file's Z is up
             CurrentLoad.Stats.Vertices++;
     }
@@ -58,10 +60,12 @@ int DecodeFaceList(std::FILE* f, int indent, long end)
         uint16_t a, b, c, flags;
         if (!ReadU16(f, &a) || !ReadU16(f, &b) || !ReadU16(f, &c)) return 0;
         if (!ReadU16(f, &flags)) return 0;
-        std::fprintf(out, "%*s  A %d, B %d, C %d, 0x%X:", indent, "", a, b, c, flags);
+        // "%*s  A %d, B %d, C %d, 0x%X:", then the face is added, then
+        // " AB %d BC %d CA %d UWrap %d VWrap %d\n" with flag bits 2, 1, 0, 3, 4
+        TraceLine(out, indent).Text("  A ").Int(a).Text(", B ").Int(b).Text(", C ").Int(c).Text(", 0x").HexUpper(flags).Text(":");
         AddFileFace(a, b, c);
-        std::fprintf(out, " AB %d BC %d CA %d UWrap %d VWrap %d\n", (flags >> 2) & 1, (flags >> 1) & 1, flags & 1,
-                     (flags >> 3) & 1, (flags >> 4) & 1);
+        TraceLine(out, 0).Text(" AB ").Int((flags >> 2) & 1).Text(" BC ").Int((flags >> 1) & 1).Text(" CA ").Int(flags & 1)
+            .Text(" UWrap ").Int((flags >> 3) & 1).Text(" VWrap ").Int((flags >> 4) & 1).Text("\n");
     }
     WalkChunks(f, indent, end);   // face material and smoothing groups follow the faces
     return 0;
@@ -92,7 +96,8 @@ int DecodeMappingsList(std::FILE* f, int indent, long)
     for (uint32_t i = 0; i < count; i++) {
         float uv[2];
         if (!ReadF32s(f, uv, 2)) return 0;
-        std::fprintf(out, "%*s    U: %f, V: %f\n", indent, "", uv[0], uv[1]);
+        // "%*s    U: %f, V: %f\n"
+        TraceLine(out, indent).Text("    U: ").Fixed(uv[0]).Text(", V: ").Fixed(uv[1]).Text("\n");
     }
     return 0;
 }

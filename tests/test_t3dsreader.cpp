@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "import3ds/T3dsTraceLine.h"
 #include "import3ds/T3dsreader.h"
 #include "tests/test_t3dsreader_chunks.h"
 
@@ -484,4 +486,48 @@ TEST(ChunkTable, LookupFindsEachKindAndNamesTheTwoAmbientColours)
     EXPECT_STREQ(ChunkTable[FindChunk(0xA010)].Name, "Ambient color");
     EXPECT_EQ(ChunkTable[FindChunk(0x4111)].Decode, &IgnoreChunk);
     EXPECT_EQ(ChunkTable[FindChunk(0xA200)].Decode, nullptr);
+}
+
+// The hot lines' own formatting against printf itself: edge values, ties at
+// the sixth decimal (0.0078125 is 7812.5 millionths), and random bit patterns.
+TEST(TraceLine, PrintsEachPieceAsPrintfWould)
+{
+    const auto built = [](int indent, auto&& fill) {
+        char* buffer = nullptr;
+        size_t size = 0;
+        std::FILE* out = open_memstream(&buffer, &size);
+        fill(TraceLine(out, indent));
+        std::fclose(out);
+        std::string text(buffer, size);
+        std::free(buffer);
+        return text;
+    };
+    const auto printed = [](const char* format, auto... values) {
+        char text[512];
+        std::snprintf(text, sizeof text, format, values...);
+        return std::string(text);
+    };
+    std::vector<float> floats = {0.0f, -0.0f, 1.0f, -1.5f, 0.0078125f, 0.0234375f, -0.0078125f, 1e-7f, -1e-7f,
+                                 5e-7f, 4.9999997e-7f, 1e-45f, 123456.789f, 1099511627776.0f, 1099511562240.0f,
+                                 3.4028235e38f, -3.4028235e38f, INFINITY, -INFINITY, NAN, -NAN, 0.1f, 2.675f};
+    uint32_t state = 12345;
+    for (int i = 0; i < 200000; i++) {
+        state = state * 1664525u + 1013904223u;
+        float f;
+        std::memcpy(&f, &state, 4);
+        floats.push_back(f);
+        floats.push_back(float(int32_t(state)) / 65536.0f / 1024.0f);   // everyday magnitudes
+    }
+    for (float f : floats) {
+        const std::string got = built(0, [&](TraceLine&& line) { line.Fixed(f); });
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        ASSERT_EQ(got, printed("%f", double(f))) << "float bits 0x" << std::hex << bits;
+    }
+    for (int v : {0, 7, -1, 65535, INT32_MAX, INT32_MIN})
+        EXPECT_EQ(built(0, [&](TraceLine&& line) { line.Int(v); }), printed("%d", v));
+    for (unsigned v : {0u, 7u, 0xFFE4u, 0xFFFFFFFFu})
+        EXPECT_EQ(built(0, [&](TraceLine&& line) { line.HexUpper(v); }), printed("%X", v));
+    for (int indent : {0, 6, 100, 300, -3})
+        EXPECT_EQ(built(indent, [&](TraceLine&& line) { line.Text("A"); }), printed("%*sA", indent, ""));
 }
