@@ -19,9 +19,11 @@ endif()
 # Every input kept from fuzzing, loaded again by the reader built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (its own copy of the reader
 # and of the mesh code, so the sanitizers see every access).
+# The mesh code is the engine core's files only: the scene's files are not
+# needed to load a model.
 file(GLOB PELVARO_REPLAY_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/import3ds/*.cpp ${CMAKE_SOURCE_DIR}/engine/*.cpp)
-list(FILTER PELVARO_REPLAY_SOURCES EXCLUDE REGEX "TsceneDraw\\.cpp$")   # the only engine file with OpenGL
+  ${CMAKE_SOURCE_DIR}/import3ds/*.cpp ${CMAKE_SOURCE_DIR}/engine/T3dobject.cpp ${CMAKE_SOURCE_DIR}/engine/Solids.cpp
+  ${CMAKE_SOURCE_DIR}/engine/Tlight.cpp ${CMAKE_SOURCE_DIR}/engine/Matrixunit.cpp)
 add_executable(fuzz_corpus_replay ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/replay_corpus.cpp ${PELVARO_REPLAY_SOURCES})
 set(PELVARO_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 target_compile_options(fuzz_corpus_replay PRIVATE ${PELVARO_SANITIZE})

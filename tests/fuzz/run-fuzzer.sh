@@ -17,7 +17,9 @@ out=${2:-$repo/build-fuzz}
 models=${PELVARO_MODELS_DIR:-$repo/../shared/models}
 mkdir -p "$out/work" "$out/artifacts"
 
-sources=$(ls "$repo"/import3ds/*.cpp "$repo"/engine/*.cpp | grep -v 'TsceneDraw\.cpp$')
+# The reader and the engine core's mesh code; the scene is not needed to load.
+sources=$(ls "$repo"/import3ds/*.cpp "$repo"/engine/T3dobject.cpp "$repo"/engine/Solids.cpp \
+    "$repo"/engine/Tlight.cpp "$repo"/engine/Matrixunit.cpp 2>/dev/null || true)
 # shellcheck disable=SC2086
 clang++ -std=c++17 -O1 -g -ffp-contract=off -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
