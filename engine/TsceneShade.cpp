@@ -32,21 +32,24 @@ inline uint8_t Scaled(uint8_t v, uint8_t m)
     return uint8_t((m * v) >> 8);
 }
 
+// Four float lanes (GCC/Clang vector extensions): the three differences and
+// the three quotients of a direction each take one instruction, and every
+// lane rounds exactly as the scalar float operation would.
+typedef float Floats4 __attribute__((vector_size(16)));
+
 // The lightmap entry for a point (in the record's clip-space corner, as the
 // lighting has always compared it with the light's position) and a normal, or
 // null when this light leaves the point as it is: at or beyond its range,
 // exactly at its position (no direction), or without a table.
-const uint8_t* LightAt(const TLight& light, const Vec4& point, const Vec3& normal)
+inline const uint8_t* LightAt(const TLight& light, const Vec4& point, const Vec3& normal)
 {
     if (light.Lightmap == nullptr) return nullptr;
-    const float dx = point.x - light.Position.x;
-    const float dy = point.y - light.Position.y;
-    const float dz = point.z - light.Position.z;
-    const float dist = float(std::sqrt((double(dx) * dx + double(dy) * dy) + double(dz) * dz));
+    const Floats4 d = Floats4{point.x, point.y, point.z, 0} - Floats4{light.Position.x, light.Position.y, light.Position.z, 0};
+    const float dist = float(std::sqrt((double(d[0]) * d[0] + double(d[1]) * d[1]) + double(d[2]) * d[2]));
     if (!(dist < light.Range)) return nullptr;
     if (dist == 0.0f) return nullptr;
-    const float ux = dx / dist, uy = dy / dist, uz = dz / dist;
-    const double c = (double(ux) * normal.x + double(uy) * normal.y) + double(uz) * normal.z;
+    const Floats4 u = d / dist;
+    const double c = (double(u[0]) * normal.x + double(u[1]) * normal.y) + double(u[2]) * normal.z;
     return LightmapEntry(light, c);
 }
 
