@@ -157,20 +157,21 @@ TEST_P(RealModel, LoadsTheListedTotalsWithFiniteNormalsAndAWellFormedTrace)
     ExpectWellFormedTrace(trace, ReadBytes(path));
 }
 
-// The one-pass vertex normals against the scan, bit for bit, where the scan
-// is cheap enough (V x F steps).
+// The one-pass vertex normals against the scan, bit for bit. The scan costs
+// V x F steps: on the large files every k-th vertex is checked.
 TEST_P(RealModel, VertexNormalsEqualThePlainScan)
 {
     const Model& model = GetParam();
     if (!std::filesystem::is_directory(PELVARO_MODELS_DIR))
         GTEST_SKIP() << "no folder of real .3ds files at " << PELVARO_MODELS_DIR;
-    if (uint64_t(model.vertices) * model.faces > 40000000u) GTEST_SKIP() << "the scan would take too long here";
     T3DObject mesh;
     T3DSReader reader;
     int status = -1;
     LoadTraced(reader, ModelPath(model.file), mesh, &status);
     ASSERT_EQ(status, 0);
-    for (uint32_t i = 0; i < mesh.VertexCount; i++) {
+    const uint64_t steps = uint64_t(mesh.VertexCount) * mesh.FaceCount;
+    const uint32_t stride = uint32_t(steps / 30000000u + 1);
+    for (uint32_t i = 0; i < mesh.VertexCount; i += stride) {
         Vec3 expected;
         if (!ScannedNormal(mesh, i, &expected)) continue;
         const Vec3& n = mesh.VertexNormals[i].Local;
