@@ -153,7 +153,8 @@ void PrintText(const BenchOptions& o, const BenchResult& r)
     std::printf("build:     %s\n", PELVARO_BUILD_TYPE);
     std::printf("frames:    %d in %d ms (after %d warm-up frames)%s\n", r.frames, r.elapsedMs, o.warmup,
                 o.noDraw ? ", not drawn" : "");
-    std::printf("fps:       %s\n", rateText);
+    if (r.rate < 0.0f) std::printf("fps:       %s (no millisecond passed)\n", rateText);
+    else std::printf("fps:       %s (%.1f)\n", rateText, double(r.rate));   // as the window shows it, then in full
     std::printf("faces:     %u in the last frame, %.1f per frame\n", r.lastFaces,
                 PerFrame(double(r.totalFaces), r.frames));
     std::printf("stage        ms/frame   share\n");
