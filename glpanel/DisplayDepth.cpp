@@ -2,10 +2,12 @@
 // None, Status and Bool collide with the engine's names).
 #include "glpanel/DisplayDepth.h"
 
-#include <X11/Xlib.h>
+#include <FL/x.H>   // fl_display, fl_screen: FLTK's connection, and with it Xlib
 
 int GetDisplayBPP()
 {
+    if (fl_display != nullptr)                         // the display FLTK's windows are on
+        return DefaultDepth(fl_display, fl_screen);
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return 0;

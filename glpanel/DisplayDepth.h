@@ -1,8 +1,9 @@
 // DisplayDepth: the colour depth of the X display the panel shows on.
 #pragma once
 
-// Bits per pixel of the display: the default depth of the default screen of
-// $DISPLAY (24 on a TrueColor desktop, 16 on an R5G6B5 one). 0 when no
+// Bits per pixel of the display: the default depth of the screen FLTK's
+// windows are on, or of $DISPLAY's default screen before FLTK has opened a
+// connection (24 on a TrueColor desktop, 16 on an R5G6B5 one). 0 when no
 // display can be opened.
 int GetDisplayBPP();
 

@@ -12,7 +12,7 @@ TEST(DisplayDepth, ReadsTheServersDepthAndChangesNothing)
 {
     for (int depth : {24, 16}) {
         SCOPED_TRACE("Xvfb at depth " + std::to_string(depth));
-        XvfbServer x;
+        PrivateXServer x;
         std::string error;
         ASSERT_TRUE(x.Start(depth, &error)) << error;
         EXPECT_EQ(GetDisplayBPP(), depth);

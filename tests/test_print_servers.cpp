@@ -89,12 +89,12 @@ std::string CaptureCommand(const std::string& command)
     return out;
 }
 
-XvfbServer::~XvfbServer()
+PrivateXServer::~PrivateXServer()
 {
     Stop(pid_);
 }
 
-bool XvfbServer::Start(int depth, std::string* error)
+bool PrivateXServer::Start(int depth, std::string* error)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -102,10 +102,13 @@ bool XvfbServer::Start(int depth, std::string* error)
         return false;
     }
     const std::string screen = "320x240x" + std::to_string(depth);
-    // -displayfd: Xvfb picks a free display number and writes it once it listens;
+    // -displayfd: Xvfb picks a free display number and writes it once it
+    // listens. The abstract-namespace socket must stay on: its bind is what
+    // makes two servers starting at once choose different numbers (the
+    // socket file alone is unlinked and taken over).
     // -noreset: no server reset between the test's short-lived connections.
     pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
-                  "tcp", "-nolisten", "local", "-noreset"},
+                  "tcp", "-noreset"},
                  "", fds[1]);
     close(fds[1]);
     std::string number;

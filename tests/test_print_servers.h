@@ -5,10 +5,10 @@
 #include <string>
 #include <sys/types.h>
 
-class XvfbServer {
+class PrivateXServer {
 public:
-    ~XvfbServer();
-    // Starts Xvfb with one screen of the given depth, unix socket only, and
+    ~PrivateXServer();
+    // Starts Xvfb with one screen of the given depth, no TCP port, and
     // points DISPLAY at it. False with the reason in *error.
     bool Start(int depth, std::string* error);
     const std::string& Display() const { return display_; }
