@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -45,6 +50,34 @@ TEST(ComputePrintPlacement, EachScaleAsDefined)
         EXPECT_EQ(p.Height, c.h);
         EXPECT_EQ(ppi, c.ppiOut);
     }
+}
+
+// A to-fit placement of factor 0 has no extent: the page stays blank, and
+// the document is still one valid page of the sheet's size.
+TEST(BuildPrintDocument, NoExtentGivesOneBlankPage)
+{
+    PrinterPage page;
+    page.PageWidthPt = 595.0;
+    page.PageHeightPt = 842.0;
+    const std::vector<uint8_t> rgb(4 * 2 * 3, 0);                  // black: ink if it were drawn
+    const std::string path = "/tmp/pelvaro-blank-" + std::to_string(getpid()) + ".pdf";
+    for (const PrintPlacement place : {PrintPlacement{54, 54, 2372, 0}, PrintPlacement{54, 54, 0, 1892}}) {
+        SCOPED_TRACE(std::to_string(place.Width) + " x " + std::to_string(place.Height));
+        std::ofstream(path, std::ios::binary) << BuildPrintDocument(page, place, 4, 2, rgb.data());
+        const std::string info = CaptureCommand("pdfinfo '" + path + "' 2>&1");
+        EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+        EXPECT_NE(info.find("595 x 842 pts"), std::string::npos) << info;
+        const std::string grey = CaptureCommand("pdftoppm -r 9 -gray '" + path + "' 2>&1");
+        std::istringstream pgm(grey);
+        std::string magic;
+        size_t w = 0, h = 0, max = 0;
+        pgm >> magic >> w >> h >> max;
+        ASSERT_EQ(magic, "P5") << grey.substr(0, 200);
+        const size_t pixels = size_t(pgm.tellg()) + 1;                   // after the PGM header
+        EXPECT_EQ(grey.size() - pixels, w * h);
+        EXPECT_EQ(grey.find_first_not_of('\xFF', pixels), std::string::npos) << "ink on the page";
+    }
+    std::remove(path.c_str());
 }
 
 class PrintOnCups : public ::testing::Test {
