@@ -77,7 +77,7 @@ double Median(std::vector<double>& values)
 void RenderThousandObjects(benchmark::State& state, ShadingMode shading)
 {
     ThousandObjects scene(shading);
-    for (int i = 0; i < 300; i++) {   // grow the face buffers over a stretch of the path first
+    for (int i = 0; i < 1300; i++) {   // one whole period of the path (10 pi): the buffers reach their size
         scene.Animate();
         scene.Scene.Render();
     }
