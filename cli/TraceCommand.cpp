@@ -29,8 +29,9 @@ int RunTrace(const TraceOptions& options)
     }
     if (options.Summary) {
         const T3DSStats& s = reader.Stats;
-        std::fprintf(stderr, "%s: objects %u, meshes %u, vertices %u, faces %u, faces dropped %u\n",
-                     options.File.c_str(), s.Objects, s.Meshes, s.Vertices, s.Faces, s.FacesDropped);
+        std::fprintf(stderr, "%s: objects %u, meshes %u, vertices %u, faces %u, faces dropped %u, vertices dropped %u\n",
+                     options.File.c_str(), s.Objects, s.Meshes, s.Vertices, s.Faces, s.FacesDropped,
+                     s.VerticesDropped);
     }
     return 0;
 }
@@ -48,8 +49,9 @@ void AddTraceCommand(CLI::App& app, int* exitStatus)
     trace->add_option("FILE", options->File, "the .3ds file to read")->required();
     trace->add_flag("--summary", options->Summary,
                     "also print one line on standard error:\n"
-                    "FILE: objects N, meshes N, vertices N, faces N, faces dropped N\n"
-                    "(a face naming a vertex outside its object is traced, not added)");
+                    "FILE: objects N, meshes N, vertices N, faces N, faces dropped N,\n"
+                    "vertices dropped N (a face naming a vertex outside its object is\n"
+                    "traced, not added; so are entries beyond what the file's size can hold)");
     trace->callback([options, exitStatus] { *exitStatus = RunTrace(*options); });
 }
 

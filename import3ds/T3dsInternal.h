@@ -57,9 +57,12 @@ inline bool ReadF32s(std::FILE* f, float* out, int count)
 }
 
 // The load in progress: the vertex base of the current Object Block (its face
-// indices count from its own first vertex) and the counts for T3DSStats.
+// indices count from its own first vertex), the room the file's size leaves
+// for vertices and faces, and the counts for T3DSStats.
 struct LoadState {
-    uint32_t VertexBase;
-    T3DSStats Stats;
+    uint32_t VertexBase = 0;
+    uint64_t VertexRoom = UINT64_MAX;   // a vertex takes 12 bytes of the file
+    uint64_t FaceRoom = UINT64_MAX;     // a face takes 8
+    T3DSStats Stats{};
 };
 extern LoadState CurrentLoad;

@@ -30,19 +30,23 @@ int DecodeVertexList(std::FILE* f, int indent, long)
         if (!ReadF32s(f, p, 3)) return 0;
         // "%*s    X: %f, Y: %f, Z: %f\n"
         TraceLine(out, indent).Text("    X: ").Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]).Text("\n");
-        if (TargetMesh->AddVertex(p[0], -p[2], p[1]) == StatusOk)   // the file's Z is up
+        if (CurrentLoad.Stats.Vertices >= CurrentLoad.VertexRoom)
+            CurrentLoad.Stats.VerticesDropped++;
+        else if (TargetMesh->AddVertex(p[0], -p[2], p[1]) == StatusOk)   // the file's Z is up
             CurrentLoad.Stats.Vertices++;
     }
     return 0;
 }
 
 // A corner outside the mesh would send AddFace and the pipeline outside the
-// vertex array: such a face keeps its trace line but is not added.
+// vertex array: such a face keeps its trace line but is not added. So does a
+// face beyond the room the file's size leaves (see Load).
 static void AddFileFace(uint16_t a, uint16_t b, uint16_t c)
 {
     const uint64_t base = CurrentLoad.VertexBase;
     const uint64_t count = TargetMesh->VertexCount;
-    if (base + a >= count || base + b >= count || base + c >= count) {
+    const bool outside = base + a >= count || base + b >= count || base + c >= count;
+    if (outside || CurrentLoad.Stats.Faces >= CurrentLoad.FaceRoom) {
         CurrentLoad.Stats.FacesDropped++;
         return;
     }

@@ -92,6 +92,12 @@ int T3DSReader::Load(const char* fileName, T3DObject* target)
     long size = 0;
     if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
     std::fseek(f, 0, SEEK_SET);
+    // Lists that count past their chunk read on into the bytes after it, so
+    // overlapping lists could read the file's bytes as entries over and over:
+    // 64 KiB of 6-byte vertex-list headers would make 30 million vertices. The
+    // mesh gets no more entries than the file has bytes for.
+    CurrentLoad.VertexRoom = uint64_t(size > 0 ? size : 0) / 12;
+    CurrentLoad.FaceRoom = uint64_t(size > 0 ? size : 0) / 8;
     WalkChunks(f, 0, size);
     std::fclose(f);
     target->ComputeVertexNormals(1.0f);

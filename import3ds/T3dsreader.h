@@ -15,7 +15,8 @@ struct T3DSStats {
     uint32_t Meshes;         // Tri-Mesh chunks
     uint32_t Vertices;       // vertices added to the target
     uint32_t Faces;          // faces added to the target
-    uint32_t FacesDropped;   // faces read but not added: an index out of range
+    uint32_t FacesDropped;   // faces read but not added: an index out of range, or no room
+    uint32_t VerticesDropped;   // vertices read but not added: no room (see Load)
 };
 
 class T3DSReader {
@@ -25,6 +26,9 @@ public:
     // the failed open: ENOENT for a null or empty name, EISDIR for a folder.
     // The file is opened before the target is touched, so on failure the
     // target keeps its mesh. The target's vertex normals are computed last.
+    // A file cannot hold more vertices than its size / 12 nor more faces than
+    // its size / 8; list entries beyond that (a hostile file whose lists read
+    // on through each other) are traced but not added.
     int Load(const char* fileName, T3DObject* target);
 
     T3DSStats Stats{};   // filled by every successful Load

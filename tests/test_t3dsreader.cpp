@@ -434,6 +434,30 @@ TEST_F(Reader, CountsAboveWhatTheChunkHoldsReadOnThenTheWalkResumes)
     }
 }
 
+// Lists that read on run through each other: every 6-byte vertex-list header
+// reads the rest of the file as vertices, which would grow the mesh with the
+// square of the file's size. The mesh takes no more vertices than size / 12
+// and no more faces than size / 8; every entry is still traced.
+TEST_F(Reader, OverlappingListsAddNoMoreThanTheFileHasRoomFor)
+{
+    Bytes vertexFile;
+    for (int i = 0; i < 1000; i++) vertexFile += RawChunk(0x4110, 6, "");
+    std::string trace = Load(vertexFile);
+    EXPECT_EQ(Mesh.VertexCount, 6000u / 12);
+    EXPECT_EQ(Loader.Stats.Vertices, 6000u / 12);
+    EXPECT_GT(Loader.Stats.VerticesDropped, 100000u);
+    EXPECT_EQ(Occurrences(trace, "  Vertices: 16656\n"), 999u);   // the last header has no count after it
+    EXPECT_EQ(Occurrences(trace, "    X: "), Loader.Stats.Vertices + Loader.Stats.VerticesDropped);
+
+    Bytes faceFile = VertexList({0, 0, 0});   // each face list: two (0, 0, 0) faces, then reads on
+    for (int i = 0; i < 200; i++) faceFile += Chunk(0x4120, U16(65535) + Bytes(16, '\0'));
+    trace = Load(faceFile);
+    EXPECT_EQ(Mesh.FaceCount, faceFile.size() / 8);
+    EXPECT_EQ(Loader.Stats.Faces, faceFile.size() / 8);
+    EXPECT_GT(Loader.Stats.FacesDropped, 10000u);
+    EXPECT_EQ(Loader.Stats.VerticesDropped, 0u);
+}
+
 // A name with no terminating 0 ends at the end of the file; what follows the
 // name cannot be read and is not traced.
 TEST_F(Reader, NameRunningToTheEndOfTheFileEndsTheLine)

@@ -94,7 +94,7 @@ TEST_F(TraceCommand, SummaryGoesToStandardErrorOnOneLine)
     const std::string path = Fixture(TwoObjects);
     const CliRun run = Cli("trace --summary '" + path + "'");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, path + ": objects 2, meshes 2, vertices 6, faces 2, faces dropped 1\n");
+    EXPECT_EQ(run.err, path + ": objects 2, meshes 2, vertices 6, faces 2, faces dropped 1, vertices dropped 0\n");
     EXPECT_EQ(run.out, TraceInProcess(path));
 }
 
