@@ -160,6 +160,10 @@ void PrintText(const BenchOptions& o, const BenchResult& r)
     std::printf("stage        ms/frame   share\n");
     for (int s = 0; s < StageCount; s++)
         std::printf("%-12s %8.3f  %5.1f%%\n", StageNames[s], PerFrame(r.stageMs[s], r.frames), StageShare(r, s));
+    double stagesMs = 0.0;
+    for (double ms : r.stageMs) stagesMs += ms;
+    std::printf("all stages   %8.3f  of %.3f ms per frame\n",
+                PerFrame(stagesMs, r.frames), PerFrame(r.elapsedMs, r.frames));
 }
 
 void PrintJson(const BenchOptions& o, const TestModel& model, const BenchResult& r)
@@ -172,8 +176,8 @@ void PrintJson(const BenchOptions& o, const TestModel& model, const BenchResult&
                 model.Rotate ? "true" : "false", model.MoveCamera ? "true" : "false", double(model.OrbitRadius),
                 JsonNullable(o.scene.color).c_str(), JsonNullable(o.scene.lightmapColor).c_str(),
                 JsonNullable(o.scene.model).c_str());
-    std::printf("\"draw\":%s,\"frames\":%d,\"warmup\":%d,\"elapsed_ms\":%d,", o.noDraw ? "false" : "true",
-                r.frames, o.warmup, r.elapsedMs);
+    std::printf("\"draw\":%s,\"frames\":%d,\"warmup\":%d,\"elapsed_ms\":%d,\"ms_per_frame\":%.4f,",
+                o.noDraw ? "false" : "true", r.frames, o.warmup, r.elapsedMs, PerFrame(r.elapsedMs, r.frames));
     if (r.rate < 0.0f) std::printf("\"fps\":null,");
     else std::printf("\"fps\":%.6g,", double(r.rate));
     std::printf("\"fps_text\":%s,\"faces_last_frame\":%u,\"faces_per_frame\":%.3f,\"stages\":{", JsonString(rateText).c_str(),

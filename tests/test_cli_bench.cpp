@@ -156,7 +156,7 @@ TEST(CliBench, JsonHasEveryFigure)
     const RunResult run = RunCli("bench --frames 50 --json");
     ASSERT_EQ(run.status, 0) << run.err;
     const Json doc = ParseBenchJson(run.out);
-    for (const char* key : {"frames", "warmup", "elapsed_ms", "fps", "faces_last_frame", "faces_per_frame"})
+    for (const char* key : {"frames", "warmup", "elapsed_ms", "ms_per_frame", "fps", "faces_last_frame", "faces_per_frame"})
         ExpectMember(doc, key, Json::Number);
     for (const char* key : {"fps_text", "renderer", "gl_version", "build_type"}) ExpectMember(doc, key, Json::String);
     ExpectMember(doc, "draw", Json::Bool);
