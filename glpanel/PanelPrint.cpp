@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -255,6 +256,9 @@ int PrintPicture(int pictureWidth, int pictureHeight, const uint8_t* rgb, int pr
     try {
         document = BuildPrintDocument(printer.Page(), place, pictureWidth, pictureHeight, rgb);
     } catch (const std::bad_alloc&) {
+        report("Print: Malloc Error");
+        return 0;
+    } catch (const std::length_error&) {                         // larger than any block can be
         report("Print: Malloc Error");
         return 0;
     }

@@ -36,7 +36,8 @@ PrintPlacement ComputePrintPlacement(int pictureWidth, int pictureHeight, const 
 
 // One PDF page of the sheet's size with the picture (RGB, 3 bytes a pixel,
 // rows top-down) placed and sized as given, dots converted to points. A
-// placement of no extent leaves the page blank. Throws std::bad_alloc.
+// placement of no extent leaves the page blank. Throws std::bad_alloc, or
+// std::length_error for a picture larger than any string can hold.
 std::string BuildPrintDocument(const PrinterPage& page, const PrintPlacement& place,
                                int pictureWidth, int pictureHeight, const uint8_t* rgb);
 

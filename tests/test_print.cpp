@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
+
 #include <cstdio>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -105,6 +108,20 @@ TEST_F(PrintOnCups, RefusedJobIsReportedWithItsReason)
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].rfind("Print: the printer \"PDF\" refused the job (", 0), 0u) << messages_[0];
     EXPECT_NE(messages_[0].find("not accepting jobs"), std::string::npos) << messages_[0];
+}
+
+// The page buffer cannot be had: the fixed message, and no job.
+TEST_F(PrintOnCups, PageTooLargeForMemoryIsAMallocError)
+{
+    const uint8_t never[3] = {};                                 // never read: the buffer comes first
+    int32_t ppi = 96;
+    const int side = std::numeric_limits<int>::max();            // 3 x side x side bytes: beyond any block
+    EXPECT_EQ(PrintPicture(side, side, never, PrintScaleNone, &ppi, Record()), 0);
+    EXPECT_EQ(messages_, std::vector<std::string>{"Print: Malloc Error"});
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "PDF", 0, CUPS_WHICHJOBS_ALL);
+    cupsFreeJobs(count, jobs);
+    EXPECT_EQ(count, 0) << "no print job is started";
 }
 
 }  // namespace
