@@ -219,6 +219,10 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
     CLI::App* cmd = app.add_subcommand(
         "bench", "Run the test application's Start loop headless and print frames per second, faces per frame "
                  "and each pipeline stage's time and share");
+    cmd->footer("fps is the window's rate: frames x 1000 / elapsed milliseconds since the measurement started.\n"
+                "Stage times are differences of the whole-millisecond program clock, as the window's gauges\n"
+                "use them; their means over many frames are fair. What a frame takes beyond the stages is\n"
+                "finishing the picture (glFinish, where the window swaps buffers) and the loop itself.");
     AddSceneOptions(cmd, &options->scene);
     CLI::Option* frames = cmd->add_option("--frames", options->frames, "Frames to measure")
                               ->check(CLI::Range(1, 100000000))->capture_default_str();
