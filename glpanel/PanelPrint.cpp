@@ -15,7 +15,6 @@ namespace {
 
 constexpr double PointsPerInch = 72.0;
 constexpr double HundredthsMmPerInch = 2540.0;    // CUPS gives media sizes in 1/100 mm
-constexpr int DefaultDpi = 300;                   // when the printer states no resolution
 constexpr double MarginInches = 0.18;
 
 // The to-fit sizes: the shorter page side is filled, the other side is the
@@ -126,6 +125,18 @@ void ReadMedia(cups_dest_t* dest, cups_dinfo_t* info, PrinterPage& page)
     page.OffsetY = Dots(size.top, page.DpiY);
 }
 
+// libcups says only "No default destination." also when no print server
+// answers at all; that is worth telling apart.
+std::string WhyNoDestination()
+{
+    const std::string reason = cupsLastErrorString();
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (http == nullptr)
+        return "the print server " + std::string(cupsServer()) + " cannot be reached";
+    httpClose(http);
+    return reason;
+}
+
 }  // namespace
 
 PrintPlacement ComputePrintPlacement(int pictureWidth, int pictureHeight, const PrinterPage& page,
@@ -174,8 +185,8 @@ std::string BuildPrintDocument(const PrinterPage& page, const PrintPlacement& pl
            " >>\nstream\n";
     pdf.append(reinterpret_cast<const char*>(rgb), imageBytes);  // image rows run top-down, as ours
     pdf += "\nendstream\nendobj\n";
-    const size_t xrefStart = pdf.size();
-    return pdf + Xref(offsets, xrefStart);
+    pdf += Xref(offsets, pdf.size());
+    return pdf;
 }
 
 struct DefaultPrinter::Impl {
@@ -200,7 +211,7 @@ bool DefaultPrinter::Open(std::string* error)
 {
     impl_->Dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);   // null name: the default
     if (impl_->Dest == nullptr) {
-        *error = std::string("there is no default printer (") + cupsLastErrorString() + ")";
+        *error = std::string("there is no default printer (") + WhyNoDestination() + ")";
         return false;
     }
     impl_->Name = impl_->Dest->name;

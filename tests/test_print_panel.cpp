@@ -239,7 +239,8 @@ TEST_F(PanelUtilities, PrintWithoutAPrinterSaysSo)
     panel_->PrintOpenGLPanel();
     cupsSetServer(nullptr);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].rfind("Print: there is no default printer (", 0), 0u) << messages_[0];
+    EXPECT_EQ(messages_[0], "Print: there is no default printer (the print server " + socket +
+                                " cannot be reached)");
 }
 
 TEST_F(PanelUtilities, ExtensionsAndDepthAreAnsweredForThePanel)
