@@ -78,8 +78,10 @@ protected:
         panel_->OnInit = [](TOpenGLPanel* p) { glViewport(0, 0, p->w(), p->h()); };
         panel_->OnPaint = DrawQuarters;
         frame_.show();
-        for (int i = 0; i < 10; i++) Fl::check();
         ASSERT_TRUE(panel_->HasContext()) << ::testing::PrintToString(messages_);
+        std::vector<uint8_t> probe;              // mapped once its pixels can be read
+        for (int i = 0; i < 250 && !panel_->CaptureFrame(probe); i++) Fl::wait(0.02);
+        ASSERT_FALSE(probe.empty()) << "the panel's window never became readable";
     }
     void TearDown() override
     {
