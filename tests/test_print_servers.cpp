@@ -175,8 +175,8 @@ bool CupsServer::Start(std::string* error, bool* skip)
                       root_ + "/state\nAccessLog " + root_ + "/log/access_log\nErrorLog " + root_ +
                       "/log/error_log\nPageLog " + root_ + "/log/page_log\nPrintcap " + root_ +
                       "/printcap\n") &&
-        WriteFile(instanceConf_, "Out " + root_ + "/pdf\nAnonDirName " + root_ +
-                                     "/pdf\nGrp lpadmin\nDecodeHexStrings 1\n");
+        WriteFile(instanceConf_, "Out " + root_ + "/pdf\nAnonDirName " + root_ + "/pdf\nSpool " + root_ +
+                                     "/cups-pdf-spool\nGrp lpadmin\nDecodeHexStrings 1\n");
     if (!written) {
         *error = "cannot write the configuration (" + instanceConf_ + " or " + root_ + "/etc)";
         return false;
