@@ -73,31 +73,47 @@ const ChunkEntry ChunkTable[ChunkTableSize] = {
 static constexpr uint16_t TriMeshId = 0x4100;   // a container, counted for the summary
 static int WalkDepth = 0;   // WalkChunks levels currently open
 
-int T3DSReader::Load(const char* fileName, T3DObject* target)
+// Opens fileName for reading; returns 0 or the reason as an errno value.
+static int OpenModel(const char* fileName, std::FILE** f)
 {
     if (fileName == nullptr || fileName[0] == '\0') return ENOENT;
-    if (target == nullptr) return EINVAL;
-    std::FILE* f = std::fopen(fileName, "rb");
-    if (f == nullptr) return errno != 0 ? errno : EIO;
+    *f = std::fopen(fileName, "rb");
+    if (*f == nullptr) return errno != 0 ? errno : EIO;
     struct stat info;
-    if (fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {   // opens, but holds no bytes
-        std::fclose(f);
+    if (fstat(fileno(*f), &info) == 0 && S_ISDIR(info.st_mode)) {   // opens, but holds no bytes
+        std::fclose(*f);
         return EISDIR;
     }
+    return 0;
+}
+
+// Leaves the stream at offset 0; 0 when the size cannot be had.
+static long FileSize(std::FILE* f)
+{
+    long size = 0;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    return size > 0 ? size : 0;
+}
+
+int T3DSReader::Load(const char* fileName, T3DObject* target)
+{
+    if (target == nullptr) return EINVAL;
+    std::FILE* f = nullptr;
+    const int status = OpenModel(fileName, &f);
+    if (status != 0) return status;
     // From here on the target is replaced, whatever the file holds.
     TargetMesh = target;
     target->ClearMesh();
     CurrentLoad = LoadState{};
     WalkDepth = 0;
-    long size = 0;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
+    const long size = FileSize(f);
     // Lists that count past their chunk read on into the bytes after it, so
     // overlapping lists could read the file's bytes as entries over and over:
     // 64 KiB of 6-byte vertex-list headers would make 30 million vertices. The
     // mesh gets no more entries than the file has bytes for.
-    CurrentLoad.VertexRoom = uint64_t(size > 0 ? size : 0) / 12;
-    CurrentLoad.FaceRoom = uint64_t(size > 0 ? size : 0) / 8;
+    CurrentLoad.VertexRoom = uint64_t(size) / 12;
+    CurrentLoad.FaceRoom = uint64_t(size) / 8;
     WalkChunks(f, 0, size);
     std::fclose(f);
     target->ComputeVertexNormals(1.0f);
