@@ -4,6 +4,7 @@
 #include <cups/cups.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -44,6 +46,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& logFile, in
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);       // a test that dies leaves no server behind
     const int null = open("/dev/null", O_RDWR);
     const int log = logFile.empty() ? null : open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(null, 0);
@@ -74,6 +77,19 @@ bool SocketAnswers(const std::string& path)
     const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     close(fd);
     return ok;
+}
+
+// Instance files of test runs that were killed before they could remove
+// their own (cups-pdf-pelvaro<pid>.conf whose process is gone).
+void RemoveStaleInstances()
+{
+    std::error_code ignored;
+    for (const fs::directory_entry& e : fs::directory_iterator("/etc/cups", ignored)) {
+        const std::string name = e.path().filename().string(), prefix = "cups-pdf-pelvaro";
+        if (name.rfind(prefix, 0) != 0) continue;
+        const pid_t pid = pid_t(std::atol(name.c_str() + prefix.size()));
+        if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) fs::remove(e.path(), ignored);
+    }
 }
 
 }  // namespace
@@ -148,6 +164,7 @@ bool CupsServer::Start(std::string* error, bool* skip)
         return false;
     }
     *skip = false;
+    RemoveStaleInstances();
     char dir[] = "/tmp/pelvaro-cups-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
         *error = "mkdtemp failed";
