@@ -39,7 +39,7 @@ bench: build
 	  echo "make bench: 'pelvaro-cli bench' is not built yet."; exit 1; \
 	fi
 	$(BUILD_DIR)/pelvaro-cli bench
-	$(BUILD_DIR)/pelvaro-cli bench --layout 1000
+	$(BUILD_DIR)/pelvaro-cli bench --layout 1000 --frames 300
 
 clean:
 	rm -rf $(BUILD_DIR)

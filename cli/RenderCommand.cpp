@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/SceneSetup.h"
 #include "glpanel/EglPng.h"
+#include "glpanel/FontOverlay.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ struct RenderOptions {
     SceneOptions scene;
     std::string out;
     int frame = 0;   // frames run before the one drawn; 0 is the first picture after Start
+    std::string text;   // drawn over the picture with both font kinds when not empty
 };
 
 int RunRender(const RenderOptions& o)
@@ -39,7 +41,10 @@ int RunRender(const RenderOptions& o)
     model.AnimateFrame();
     const uint32_t faces = model.RenderFrame();
     model.Paint();
-    // Anything drawn over the frame belongs here, before the read-back.
+    if (!o.text.empty() && !DrawTextOverlay(o.text.c_str(), context.Width(), context.Height(), &error)) {
+        std::fprintf(stderr, "pelvaro-cli render: --text: %s\n", error.c_str());
+        return ExitUsage;
+    }
     if (!WriteRGBToPNG(o.out, context.Width(), context.Height(), context.ReadPixelsRGB(), &error)) {
         std::fprintf(stderr, "pelvaro-cli render: %s\n", error.c_str());
         return ExitFailed;
@@ -57,6 +62,9 @@ void AddRenderCommand(CLI::App& app, int* exitStatus)
     cmd->add_option("--out", options->out, "PNG file to write")->required();
     cmd->add_option("--frame", options->frame, "Frames run before the one drawn (0: the first picture after Start)")
         ->check(CLI::Range(0, 100000000))->capture_default_str();
+    cmd->add_option("--text", options->text,
+                    "Text drawn over the picture, once as a bitmap line and once as an extruded, lit outline line "
+                    "(characters 32..127 only)");
     cmd->callback([options, exitStatus] { *exitStatus = RunRender(*options); });
 }
 

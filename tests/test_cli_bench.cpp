@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -228,6 +229,7 @@ TEST(CliBench, BadInputIsOneLineAndAStatus)
         {"bench --frames 1 --model /no/such/dir/model.3ds", 1, "/no/such/dir/model.3ds"},
         {"render --model /no/such/dir/model.3ds --out x.png", 1, "/no/such/dir/model.3ds"},
         {"render --out /no/such/dir/picture.png", 1, "/no/such/dir/picture.png"},
+        {"render --out unwritten.png --text 'caf\xe9'", 2, "--text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -356,6 +358,29 @@ TEST(CliRender, StartUpPictureShowsTheVisibleObjectsInGrey)
     EXPECT_FALSE(picture.Lit(0, 0));                         // black background
     EXPECT_FALSE(picture.Lit(639, 0));
     std::remove(png.c_str());
+}
+
+TEST(CliRender, TextIsDrawnOverThePicture)
+{
+    const std::string plain = ::testing::TempDir() + "pelvaro-plain-" + std::to_string(getpid()) + ".png";
+    const std::string text = ::testing::TempDir() + "pelvaro-text-" + std::to_string(getpid()) + ".png";
+    ASSERT_EQ(RunCli("render --out '" + plain + "'").status, 0);
+    const RunResult run = RunCli("render --out '" + text + "' --text 'Pelvaro 3D'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Picture before = LoadPng(plain), after = LoadPng(text);
+    ASSERT_EQ(after.width, 640);
+    ASSERT_EQ(after.height, 480);
+    int changed = 0, coloured = 0;
+    for (int y = 0; y < after.height; y++)
+        for (int x = 0; x < after.width; x++) {
+            const uint8_t* a = after.At(x, y);
+            changed += std::memcmp(a, before.At(x, y), 3) != 0;
+            coloured += a[0] != a[1] || a[1] != a[2];
+        }
+    EXPECT_GT(changed, 500);        // both lines of text leave ink
+    EXPECT_GT(coloured, 0);         // the outline line is lit in a colour of its own; the scene is grey
+    std::remove(plain.c_str());
+    std::remove(text.c_str());
 }
 
 }  // namespace
