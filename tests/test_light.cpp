@@ -8,11 +8,7 @@
 #include <memory>
 #include <vector>
 
-// From test_t3dobject.cpp: the next `pass` allocations succeed, then `fail` fail.
-struct FailingAllocations {
-    FailingAllocations(int pass, int fail);
-    ~FailingAllocations();
-};
+#include "tests/FailingAllocations.h"
 
 namespace {
 
@@ -103,7 +99,7 @@ TEST(TLight, WithoutATableTheLightStillWorks)
 {
     std::unique_ptr<TLight> light;
     {
-        FailingAllocations none(0, 1 << 30);
+        FailingAllocations none(0, FailingAllocations::Forever);
         light = std::make_unique<TLight>();
     }
     EXPECT_EQ(light->Lightmap, nullptr);

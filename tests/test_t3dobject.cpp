@@ -10,56 +10,11 @@
 #include <memory>
 #include <random>
 
-// The test links with --wrap=malloc,calloc,realloc: every allocation the
-// engine makes passes here, and a test can make some of them fail.
-extern "C" void* __real_malloc(size_t size);
-extern "C" void* __real_calloc(size_t count, size_t size);
-extern "C" void* __real_realloc(void* block, size_t size);
-
-namespace {
-int AllocationsToPass = 0;   // let this many through first,
-int AllocationsToFail = 0;   // then fail this many
-
-bool NextAllocationFails()
-{
-    if (AllocationsToFail == 0) return false;
-    if (AllocationsToPass > 0) {
-        AllocationsToPass--;
-        return false;
-    }
-    AllocationsToFail--;
-    return true;
-}
-} // namespace
-
-extern "C" void* __wrap_malloc(size_t size) { return NextAllocationFails() ? nullptr : __real_malloc(size); }
-extern "C" void* __wrap_calloc(size_t count, size_t size)
-{
-    return NextAllocationFails() ? nullptr : __real_calloc(count, size);
-}
-extern "C" void* __wrap_realloc(void* block, size_t size)
-{
-    return NextAllocationFails() ? nullptr : __real_realloc(block, size);
-}
-
-// While alive, the next `pass` allocations succeed and the `fail` after them
-// fail. Defined out of line: test_light.cpp uses it too.
-struct FailingAllocations {
-    FailingAllocations(int pass, int fail);
-    ~FailingAllocations();
-};
-
-FailingAllocations::FailingAllocations(int pass, int fail)
-{
-    AllocationsToPass = pass;
-    AllocationsToFail = fail;
-}
-
-FailingAllocations::~FailingAllocations() { AllocationsToPass = AllocationsToFail = 0; }
+#include "tests/FailingAllocations.h"
 
 namespace {
 
-constexpr int Forever = 1 << 30;
+constexpr int Forever = FailingAllocations::Forever;
 
 void ExpectVec(const Vec3& v, float x, float y, float z)
 {

@@ -7,51 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/FailingAllocations.h"
 #include "tests/test_tscene_helpers.h"
-
-// The test links with --wrap=malloc,calloc,realloc: every allocation of the
-// engine passes here, so a test can count them or make some fail.
-extern "C" void* __real_malloc(size_t size);
-extern "C" void* __real_calloc(size_t count, size_t size);
-extern "C" void* __real_realloc(void* block, size_t size);
-
-namespace {
-int AllocationsSeen = 0;
-int AllocationsToPass = 0;   // let this many through first,
-int AllocationsToFail = 0;   // then fail this many
-
-bool NextAllocationFails()
-{
-    AllocationsSeen++;
-    if (AllocationsToFail == 0) return false;
-    if (AllocationsToPass > 0) {
-        AllocationsToPass--;
-        return false;
-    }
-    AllocationsToFail--;
-    return true;
-}
-
-// While alive, the next `pass` allocations succeed and the `fail` after them fail.
-struct FailingAllocations {
-    FailingAllocations(int pass, int fail)
-    {
-        AllocationsToPass = pass;
-        AllocationsToFail = fail;
-    }
-    ~FailingAllocations() { AllocationsToPass = AllocationsToFail = 0; }
-};
-}  // namespace
-
-extern "C" void* __wrap_malloc(size_t size) { return NextAllocationFails() ? nullptr : __real_malloc(size); }
-extern "C" void* __wrap_calloc(size_t count, size_t size)
-{
-    return NextAllocationFails() ? nullptr : __real_calloc(count, size);
-}
-extern "C" void* __wrap_realloc(void* block, size_t size)
-{
-    return NextAllocationFails() ? nullptr : __real_realloc(block, size);
-}
 
 namespace {
 
@@ -278,9 +235,9 @@ TEST(TSceneBuffers, GrowBy50AndNeverShrinkOrAllocateOnceGrown)
     EXPECT_EQ(scene.Render(), 101u);
     EXPECT_EQ(scene.FaceBufferCapacity, 150u);
 
-    AllocationsSeen = 0;
+    ResetAllocationsSeen();
     EXPECT_EQ(scene.Render(), 101u);
-    EXPECT_EQ(AllocationsSeen, 0) << "a steady frame allocates nothing";
+    EXPECT_EQ(AllocationsSeen(), 0) << "a steady frame allocates nothing";
 
     scene.ClearObjects();
     scene.AddObject(&small);

@@ -1,0 +1,8 @@
+# Helpers shared by several test programs.
+
+# Allocation failures on demand (tests/FailingAllocations.h). The wrap options
+# travel with the library: a program that links it has its malloc, calloc and
+# realloc calls routed through the helper.
+add_library(pelvaro_test_alloc STATIC ${CMAKE_CURRENT_LIST_DIR}/FailingAllocations.cpp)
+target_link_options(pelvaro_test_alloc INTERFACE
+  -Wl,--wrap=malloc -Wl,--wrap=calloc -Wl,--wrap=realloc)
