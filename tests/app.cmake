@@ -2,7 +2,7 @@
 # and the end-to-end run of build/pelvaro driven by xdotool (screenshots are
 # kept in <build>/gui-artifacts).
 add_executable(test_mainform ${CMAKE_CURRENT_LIST_DIR}/test_mainform.cpp)
-target_link_libraries(test_mainform PRIVATE pelvaro_mainform GTest::gtest)
+target_link_libraries(test_mainform PRIVATE pelvaro_mainform pelvaro_test_xvfb GTest::gtest)
 target_compile_definitions(test_mainform PRIVATE ${PELVARO_TEST_DEFINES})
 add_test(NAME mainform COMMAND test_mainform)
 
@@ -14,5 +14,5 @@ set_tests_properties(gui_end_to_end PROPERTIES TIMEOUT 180)
 # Measures the Start loop's frame rate per layout on a private Xvfb; built,
 # never run by CTest.
 add_executable(pelvaro_gui_fps ${CMAKE_CURRENT_LIST_DIR}/gui/gui_fps.cpp)
-target_link_libraries(pelvaro_gui_fps PRIVATE pelvaro_mainform)
+target_link_libraries(pelvaro_gui_fps PRIVATE pelvaro_mainform pelvaro_test_xvfb)
 set_target_properties(pelvaro_gui_fps PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -6,3 +6,7 @@
 add_library(pelvaro_test_alloc STATIC ${CMAKE_CURRENT_LIST_DIR}/FailingAllocations.cpp)
 target_link_options(pelvaro_test_alloc INTERFACE
   -Wl,--wrap=malloc -Wl,--wrap=calloc -Wl,--wrap=realloc)
+
+# A private Xvfb on a free display number, and the child-process plumbing the
+# other test servers share (tests/XvfbServer.h).
+add_library(pelvaro_test_xvfb STATIC ${CMAKE_CURRENT_LIST_DIR}/XvfbServer.cpp)

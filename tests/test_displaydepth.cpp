@@ -1,6 +1,6 @@
 // The display's colour depth, read from real X servers of 24 and 16 bits.
 #include "glpanel/DisplayDepth.h"
-#include "tests/test_print_servers.h"
+#include "tests/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,8 @@ TEST(DisplayDepth, ReadsTheServersDepthAndChangesNothing)
 {
     for (int depth : {24, 16}) {
         SCOPED_TRACE("Xvfb at depth " + std::to_string(depth));
-        PrivateXServer x;
-        std::string error;
-        ASSERT_TRUE(x.Start(depth, &error)) << error;
+        XvfbServer x(depth);
+        ASSERT_TRUE(x.Ok()) << x.Error();
         EXPECT_EQ(GetDisplayBPP(), depth);
         EXPECT_TRUE(SetDisplayBPP(depth)) << "asking for the current depth changes nothing and succeeds";
         EXPECT_FALSE(SetDisplayBPP(depth == 24 ? 16 : 24));

@@ -15,7 +15,7 @@
 #include "engine/T3dobject.h"
 #include "engine/Tscene.h"
 #include "import3ds/T3dsreader.h"
-#include "tests/gui/XvfbServer.h"
+#include "tests/XvfbServer.h"
 
 namespace {
 
@@ -321,7 +321,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     XvfbServer server;
     if (!server.Ok()) {
-        std::fprintf(stderr, "Xvfb could not be started\n");
+        std::fprintf(stderr, "%s\n", server.Error().c_str());
         return 1;
     }
     SetPanelMessageFunction([](const std::string& t) { std::fprintf(stderr, "panel: %s\n", t.c_str()); });

@@ -13,7 +13,7 @@
 
 #include "glpanel/GlxLayer.h"
 #include "glpanel/Openglpanel.h"
-#include "tests/gui/XvfbServer.h"
+#include "tests/XvfbServer.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>   // last: Xlib's macros stay out of the headers above
@@ -409,7 +409,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     XvfbServer server;
     if (!server.Ok()) {
-        std::fprintf(stderr, "Xvfb could not be started\n");
+        std::fprintf(stderr, "%s\n", server.Error().c_str());
         return 1;
     }
     return RUN_ALL_TESTS();

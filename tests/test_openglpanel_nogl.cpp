@@ -10,7 +10,7 @@
 
 #include "app/MainFormUnit.h"
 #include "glpanel/Openglpanel.h"
-#include "tests/gui/XvfbServer.h"
+#include "tests/XvfbServer.h"
 
 TEST(PanelWithoutGlx, ReportsTheFailedStepAndTheProgramGoesOn)
 {
@@ -42,9 +42,9 @@ TEST(PanelWithoutGlx, ReportsTheFailedStepAndTheProgramGoesOn)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    XvfbServer server("8");
+    XvfbServer server(8);
     if (!server.Ok()) {
-        std::fprintf(stderr, "Xvfb (8 bits) could not be started\n");
+        std::fprintf(stderr, "%s\n", server.Error().c_str());
         return 1;
     }
     return RUN_ALL_TESTS();

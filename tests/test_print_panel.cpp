@@ -3,6 +3,7 @@
 // the extension query and display depth answered for the panel.
 #include "glpanel/BmpTexture.h"
 #include "glpanel/Openglpanel.h"
+#include "tests/XvfbServer.h"
 #include "tests/test_print_servers.h"
 
 #include <FL/Fl.H>
@@ -29,11 +30,11 @@ class XEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        std::string error;
-        if (!server_.Start(24, &error)) FAIL() << error;
+        server_ = std::make_unique<XvfbServer>(24);
+        if (!server_->Ok()) FAIL() << server_->Error();
     }
 private:
-    PrivateXServer server_;
+    std::unique_ptr<XvfbServer> server_;   // started here, not when the tests are only listed
 };
 const auto* const Registered = ::testing::AddGlobalTestEnvironment(new XEnvironment);
 

@@ -1,5 +1,6 @@
-// Xvfb and a private cupsd for the panel utility tests; see test_print_servers.h.
+// A private cupsd for the panel utility tests; see test_print_servers.h.
 #include "tests/test_print_servers.h"
+#include "tests/XvfbServer.h"
 
 #include <cups/cups.h>
 
@@ -13,13 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -28,38 +25,6 @@ namespace {
 
 const char* const PdfPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 const char* const PdfBackend = "/usr/lib/cups/backend/cups-pdf";
-
-void Stop(pid_t& pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-}
-
-// Runs argv with stdin and stdout on /dev/null and stderr into logFile (or
-// /dev/null); keepFd stays open in the child.
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& logFile, int keepFd = -1)
-{
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGTERM);       // a test that dies leaves no server behind
-    const int null = open("/dev/null", O_RDWR);
-    const int log = logFile.empty() ? null : open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(log, 2);
-    for (int fd = 3; fd < 1024; fd++)
-        if (fd != keepFd) close(fd);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
 
 bool WriteFile(const std::string& path, const std::string& text)
 {
@@ -105,46 +70,9 @@ std::string CaptureCommand(const std::string& command)
     return out;
 }
 
-PrivateXServer::~PrivateXServer()
-{
-    Stop(pid_);
-}
-
-bool PrivateXServer::Start(int depth, std::string* error)
-{
-    int fds[2];
-    if (pipe(fds) != 0) {
-        *error = "pipe failed";
-        return false;
-    }
-    const std::string screen = "320x240x" + std::to_string(depth);
-    // -displayfd: Xvfb picks a free display number and writes it once it
-    // listens. The abstract-namespace socket must stay on: its bind is what
-    // makes two servers starting at once choose different numbers (the
-    // socket file alone is unlinked and taken over).
-    // -noreset: no server reset between the test's short-lived connections.
-    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
-                  "tcp", "-noreset"},
-                 "", fds[1]);
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&p, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-        *error = "Xvfb (depth " + std::to_string(depth) + ") did not start: is the xvfb package installed?";
-        Stop(pid_);
-        return false;
-    }
-    display_ = ":" + number;
-    setenv("DISPLAY", display_.c_str(), 1);
-    return true;
-}
-
 CupsServer::~CupsServer()
 {
-    Stop(pid_);
+    StopServer(pid_);
     if (!instanceConf_.empty()) std::remove(instanceConf_.c_str());
     std::error_code ignored;
     if (!root_.empty()) fs::remove_all(root_, ignored);
@@ -198,8 +126,8 @@ bool CupsServer::Start(std::string* error, bool* skip)
         *error = "cannot write the configuration (" + instanceConf_ + " or " + root_ + "/etc)";
         return false;
     }
-    pid_ = Spawn({"cupsd", "-f", "-c", root_ + "/etc/cupsd.conf", "-s", root_ + "/etc/cups-files.conf"},
-                 root_ + "/log/cupsd.out");
+    pid_ = SpawnServer({"cupsd", "-f", "-c", root_ + "/etc/cupsd.conf", "-s", root_ + "/etc/cups-files.conf"},
+                       root_ + "/log/cupsd.out");
     for (int i = 0; i < 300 && !SocketAnswers(socket); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     setenv("CUPS_SERVER", socket.c_str(), 1);

@@ -1,22 +1,10 @@
 // Servers that the panel utility tests start for themselves: an Xvfb on a free
-// display number, and a private cupsd with a cups-pdf queue as the default
-// destination. Each stops what it started when it goes out of scope.
+// display number (tests/XvfbServer.h), and a private cupsd with a cups-pdf
+// queue as the default destination. Each stops what it started when it goes
+// out of scope.
 #pragma once
 #include <string>
 #include <sys/types.h>
-
-class PrivateXServer {
-public:
-    ~PrivateXServer();
-    // Starts Xvfb with one screen of the given depth, no TCP port, and
-    // points DISPLAY at it. False with the reason in *error.
-    bool Start(int depth, std::string* error);
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // A throwaway CUPS scheduler on a unix socket in a temporary folder, with one
 // queue "PDF" (cups-pdf, the PDF driver) as the default. CUPS_SERVER points at

@@ -6,7 +6,7 @@
 if(TARGET pelvaro_glutil)
   find_package(Cups REQUIRED)
   add_library(pelvaro_test_servers STATIC ${CMAKE_CURRENT_LIST_DIR}/test_print_servers.cpp)
-  target_link_libraries(pelvaro_test_servers PUBLIC Cups::Cups)
+  target_link_libraries(pelvaro_test_servers PUBLIC pelvaro_test_xvfb Cups::Cups)
 
   add_executable(test_glutil
     ${CMAKE_CURRENT_LIST_DIR}/test_bmptexture.cpp

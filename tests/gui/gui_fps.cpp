@@ -8,7 +8,7 @@
 #include <FL/Fl.H>
 
 #include "app/MainFormUnit.h"
-#include "tests/gui/XvfbServer.h"
+#include "tests/XvfbServer.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
     XvfbServer server;
     if (!server.Ok()) {
-        std::fprintf(stderr, "pelvaro_gui_fps: Xvfb could not be started\n");
+        std::fprintf(stderr, "pelvaro_gui_fps: %s\n", server.Error().c_str());
         return 1;
     }
     MainForm = new TMainForm;
