@@ -7,6 +7,7 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
+#include <GL/gl.h>
 
 #include "glpanel/GlxLayer.h"
 
@@ -34,6 +35,17 @@ void MaskFloatingPointExceptions()
     __asm__ volatile("fldcw %0" : : "m"(x87));
     _mm_setcsr(_mm_getcsr() | 0x1F80);
 #endif
+}
+
+// Frees a default font that outlived the context. Its lists can only be
+// deleted in a current context (of any API: glGetString answers null without
+// one); with none, only the record's memory goes.
+template <typename Font>
+void FreeFont(Font*& font)
+{
+    if (font != nullptr && glGetString(GL_VERSION) == nullptr) font->ListBase = 0;   // no context: keep GL out of it
+    delete font;
+    font = nullptr;
 }
 
 // dwFlags value of each TPFDFlags ordinal. DOUBLEBUFFER is not read: double
@@ -72,6 +84,8 @@ TOpenGLPanel::TOpenGLPanel(int x, int y, int w, int h, const char* label)
 TOpenGLPanel::~TOpenGLPanel()
 {
     hide();   // the base destructor would not reach this class's hide()
+    FreeFont(DefaultFont3D);   // built on a window never shown: hide() had no context to destroy
+    FreeFont(DefaultFont2D);
 }
 
 void TOpenGLPanel::SetPFDPixelType(TPFDPixelTypes value)

@@ -9,18 +9,11 @@
 
 namespace {
 
-// The default fonts are internal to the panel; the test reads them.
+// The default fonts are internal to the panel; the test reads them. The
+// window is never shown: the panel frees the fonts when it goes.
 class PanelWithFonts : public TOpenGLPanel {
 public:
     PanelWithFonts() : TOpenGLPanel(0, 0, 64, 32) {}
-    ~PanelWithFonts() override { DropDefaults(); }
-    void DropDefaults()   // the window is never shown, so the fonts go here, in the test's context
-    {
-        delete DefaultFont3D;
-        delete DefaultFont2D;
-        DefaultFont3D = nullptr;
-        DefaultFont2D = nullptr;
-    }
     const OpenGLFont3D* Default3D() const { return DefaultFont3D; }
     const OpenGLFont2D* Default2D() const { return DefaultFont2D; }
 };
@@ -104,4 +97,27 @@ TEST_F(PanelFonts, DefaultFontsFollowTheProperties)
     EXPECT_GT(raster[0], 2 + 10.0f);   // moved on by two advances
     panel.Draw3DText("A");   // line lists draw without complaint
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A panel never shown has no context of its own to take the default fonts
+// with it: it deletes their lists in the current context, and with none
+// current it frees the records and leaves GL alone.
+TEST_F(PanelFonts, APanelNeverShownFreesItsDefaultFontsWhenItGoes)
+{
+    for (bool current : {true, false}) {
+        SCOPED_TRACE(current ? "context current" : "no context current");
+        GLuint base3D = 0, base2D = 0;
+        {
+            PanelWithFonts panel;
+            panel.Create3DFont();
+            panel.Create2DFont();
+            ASSERT_NE(panel.Default3D(), nullptr);
+            ASSERT_NE(panel.Default2D(), nullptr);
+            base3D = panel.Default3D()->ListBase;
+            base2D = panel.Default2D()->ListBase;
+            if (!current) context.ReleaseCurrent();
+        }
+        ASSERT_TRUE(context.MakeCurrent());
+        EXPECT_EQ(glIsList(base3D) || glIsList(base2D), !current);
+    }
 }
