@@ -1,7 +1,6 @@
 // TOpenGLPanel under a private Xvfb: the flag rule and the request, the
 // context's life and binding around events, the swap rules read back from the
 // window's pixels, list sharing, messages and the palette ramp.
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,12 +12,15 @@
 
 #include "glpanel/GlxLayer.h"
 #include "glpanel/Openglpanel.h"
-#include "tests/XvfbServer.h"
+#include "tests/XvfbEnvironment.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>   // last: Xlib's macros stay out of the headers above
 
 namespace {
+
+// One 24-bit X server for the whole program: FLTK keeps its connection to the first.
+const auto* const Registered = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment(24));
 
 using P = TOpenGLPanel;
 using Flags = TOpenGLPanel::TPFDFlagSet;
@@ -402,15 +404,4 @@ TEST(PanelPalette, DescribedIndexedFormatGetsItsPaletteAndPaintsOn)
     panel.Repaint();
     EXPECT_EQ(CentrePixel(panel), Red);
     EXPECT_TRUE(log.Lines.empty());
-}
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    XvfbServer server;
-    if (!server.Ok()) {
-        std::fprintf(stderr, "%s\n", server.Error().c_str());
-        return 1;
-    }
-    return RUN_ALL_TESTS();
 }

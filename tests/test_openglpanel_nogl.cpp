@@ -1,6 +1,5 @@
 // An 8-bit Xvfb offers no GLX at all: the panel reports the step that failed,
 // then that no context was made, and the window and the program carry on.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,10 @@
 
 #include "app/MainFormUnit.h"
 #include "glpanel/Openglpanel.h"
-#include "tests/XvfbServer.h"
+#include "tests/XvfbEnvironment.h"
+
+// One 8-bit X server for the whole program.
+static const auto* const Registered = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment(8));
 
 TEST(PanelWithoutGlx, ReportsTheFailedStepAndTheProgramGoesOn)
 {
@@ -37,15 +39,4 @@ TEST(PanelWithoutGlx, ReportsTheFailedStepAndTheProgramGoesOn)
     form.Button8Click();
     EXPECT_FALSE(form.shown());
     SetPanelMessageFunction(nullptr);
-}
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    XvfbServer server(8);
-    if (!server.Ok()) {
-        std::fprintf(stderr, "%s\n", server.Error().c_str());
-        return 1;
-    }
-    return RUN_ALL_TESTS();
 }

@@ -3,7 +3,7 @@
 // the extension query and display depth answered for the panel.
 #include "glpanel/BmpTexture.h"
 #include "glpanel/Openglpanel.h"
-#include "tests/XvfbServer.h"
+#include "tests/XvfbEnvironment.h"
 #include "tests/test_print_servers.h"
 
 #include <FL/Fl.H>
@@ -26,17 +26,7 @@ namespace {
 constexpr int PanelW = 160, PanelH = 120;
 
 // One X server for the whole program: FLTK keeps its connection to the first.
-class XEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        server_ = std::make_unique<XvfbServer>(24);
-        if (!server_->Ok()) FAIL() << server_->Error();
-    }
-private:
-    std::unique_ptr<XvfbServer> server_;   // started here, not when the tests are only listed
-};
-const auto* const Registered = ::testing::AddGlobalTestEnvironment(new XEnvironment);
+const auto* const Registered = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment(24));
 
 // The picture the panel draws, rows top-down: red | blue over green | black.
 std::vector<uint8_t> Quarters(int w, int h)
