@@ -7,9 +7,11 @@
 # Seeds: tests/fuzz/corpus/ and, when present, the real files of
 # PELVARO_MODELS_DIR (default ../shared/models beside the checkout), read in
 # place. New inputs go to OUT_DIR/work, crashes and hangs to OUT_DIR/artifacts;
-# keep those (minimised with -minimize_crash=1) in tests/fuzz/corpus/. Inputs
-# are capped at 4 KiB: every chunk kind fits, and the mesh grows one record
-# per append, which costs a copy per vertex under AddressSanitizer.
+# keep those (minimised with -minimize_crash=1) in tests/fuzz/corpus/, and the
+# inputs that reach new code in tests/fuzz/corpus/coverage/:
+#   ./fuzz_load3ds -merge=1 -use_counters=0 NEW_DIR tests/fuzz/corpus OUT_DIR/work
+# Inputs are capped at 4 KiB: every chunk kind fits, and lists that read on
+# through each other cost the square of an input's size.
 set -eu
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-900}
