@@ -149,7 +149,9 @@ TEST(MainFormLayout, ControlsStandWhereDesignedWithTheirCaptions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption != nullptr ? c.caption : "(no caption)");
-        if (c.caption != nullptr) EXPECT_STREQ(c.w->label(), c.caption);
+        if (c.caption != nullptr) {
+            EXPECT_STREQ(c.w->label(), c.caption);
+        }
         EXPECT_EQ(c.w->x(), c.x);
         EXPECT_EQ(c.w->y(), c.y);
         EXPECT_EQ(c.w->w(), c.width);

@@ -21,6 +21,9 @@ struct Model {
     uint32_t meshes, vertices, faces;
 };
 
+// Names the file in test listings instead of dumping the record's bytes.
+void PrintTo(const Model& model, std::ostream* out) { *out << model.file; }
+
 // Counts from the models folder's README (tri-mesh chunks, vertex-list and
 // face-list totals over all objects).
 const Model Models[] = {
