@@ -27,6 +27,11 @@ int RunTrace(const TraceOptions& options)
         std::fprintf(stderr, "pelvaro-cli trace: cannot open \"%s\": %s\n", options.File.c_str(), std::strerror(status));
         return 1;
     }
+    const T3DSStats& stats = reader.Stats;
+    if (stats.ReadBoundReached)
+        std::fprintf(stderr, "pelvaro-cli trace: \"%s\": reading stopped after %llu bytes, more than %llu times the "
+                             "file's size plus 1 MiB (its lists read on through each other); the trace is cut short\n",
+                     options.File.c_str(), (unsigned long long)stats.BytesRead, (unsigned long long)ReadBoundFactor);
     if (options.Summary) {
         const T3DSStats& s = reader.Stats;
         std::fprintf(stderr, "%s: objects %u, meshes %u, vertices %u, faces %u, faces dropped %u, vertices dropped %u\n",

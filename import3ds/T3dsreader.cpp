@@ -114,6 +114,11 @@ int T3DSReader::Load(const char* fileName, T3DObject* target)
     // mesh gets no more entries than the file has bytes for.
     CurrentLoad.VertexRoom = uint64_t(size) / 12;
     CurrentLoad.FaceRoom = uint64_t(size) / 8;
+    // The same reading on, through nested chunks that each walk the rest of
+    // the file again, let a 3 KB file read hundreds of megabytes and trace
+    // gigabytes. A real file's walk reads each byte about once; the walk stops
+    // once it has read ReadBoundFactor times the file's size (and 1 MiB).
+    CurrentLoad.ReadBound = uint64_t(size) * ReadBoundFactor + ReadBoundFloor;
     WalkChunks(f, 0, size);
     std::fclose(f);
     target->ComputeVertexNormals(1.0f);
@@ -133,7 +138,10 @@ int IgnoreChunk(std::FILE*, int, long) { return 0; }
 void ReadName(std::FILE* f)
 {
     std::FILE* out = TraceStream();
-    for (int c = getc_unlocked(f); c != EOF && c != 0; c = getc_unlocked(f)) putc_unlocked(c, out);
+    for (int c = getc_unlocked(f); c != EOF && c != 0; c = getc_unlocked(f)) {
+        CountRead(1);
+        putc_unlocked(c, out);
+    }
     std::fputs("\"\n", out);
 }
 
@@ -155,6 +163,10 @@ int WalkChunks(std::FILE* f, int indent, long end)
     if (WalkDepth > MaxChunkDepth) return 0;
     std::FILE* out = TraceStream();
     for (;;) {
+        if (CurrentLoad.Stats.BytesRead > CurrentLoad.ReadBound) {   // every level returns from here
+            CurrentLoad.Stats.ReadBoundReached = true;
+            return 0;
+        }
         const long start = std::ftell(f);
         if (start < 0 || start >= end) return 0;
         uint16_t id;

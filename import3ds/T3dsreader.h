@@ -17,6 +17,8 @@ struct T3DSStats {
     uint32_t Faces;          // faces added to the target
     uint32_t FacesDropped;   // faces read but not added: an index out of range, or no room
     uint32_t VerticesDropped;   // vertices read but not added: no room (see Load)
+    uint64_t BytesRead;         // file bytes the walk and the decoders read
+    bool ReadBoundReached;      // the walk stopped early at the read bound (see Load)
 };
 
 class T3DSReader {
@@ -62,6 +64,13 @@ extern T3DObject* TargetMesh;
 // decoded and the walk goes on at the end of the chunk that holds them. Real
 // files nest fewer than 10 levels; the bound keeps hostile files off the stack.
 constexpr int MaxChunkDepth = 64;
+
+// The walk stops (every level returns, the trace ends there, the mesh keeps
+// what it got) once it has read more than ReadBoundFactor times the file's
+// size plus ReadBoundFloor bytes. A real file is read about once; only lists
+// that read on through each other come near the bound.
+constexpr uint64_t ReadBoundFactor = 16;
+constexpr uint64_t ReadBoundFloor = uint64_t(1) << 20;
 
 // Walks the chunks from the stream's position up to end (exclusive).
 int WalkChunks(std::FILE* f, int indent, long end);

@@ -437,7 +437,8 @@ TEST_F(Reader, CountsAboveWhatTheChunkHoldsReadOnThenTheWalkResumes)
 // Lists that read on run through each other: every 6-byte vertex-list header
 // reads the rest of the file as vertices, which would grow the mesh with the
 // square of the file's size. The mesh takes no more vertices than size / 12
-// and no more faces than size / 8; every entry is still traced.
+// and no more faces than size / 8; every entry read is still traced. The walk
+// stops once it has read 16 times the file's size plus 1 MiB.
 TEST_F(Reader, OverlappingListsAddNoMoreThanTheFileHasRoomFor)
 {
     Bytes vertexFile;
@@ -445,9 +446,16 @@ TEST_F(Reader, OverlappingListsAddNoMoreThanTheFileHasRoomFor)
     std::string trace = Load(vertexFile);
     EXPECT_EQ(Mesh.VertexCount, 6000u / 12);
     EXPECT_EQ(Loader.Stats.Vertices, 6000u / 12);
-    EXPECT_GT(Loader.Stats.VerticesDropped, 100000u);
-    EXPECT_EQ(Occurrences(trace, "  Vertices: 16656\n"), 999u);   // the last header has no count after it
+    EXPECT_GT(Loader.Stats.VerticesDropped, 80000u);
     EXPECT_EQ(Occurrences(trace, "    X: "), Loader.Stats.Vertices + Loader.Stats.VerticesDropped);
+    // Without the bound all 999 lists would read on to the end (18 MB in all).
+    EXPECT_TRUE(Loader.Stats.ReadBoundReached);
+    const uint64_t bound = 6000 * ReadBoundFactor + ReadBoundFloor;
+    EXPECT_GT(Loader.Stats.BytesRead, bound);
+    EXPECT_LE(Loader.Stats.BytesRead, bound + 6000);   // the list that crossed it reads to the end, no further
+    const size_t lists = Occurrences(trace, "  Vertices: 16656\n");
+    EXPECT_GT(lists, 100u);
+    EXPECT_LT(lists, 999u);
 
     Bytes faceFile = VertexList({0, 0, 0});   // each face list: two (0, 0, 0) faces, then reads on
     for (int i = 0; i < 200; i++) faceFile += Chunk(0x4120, U16(65535) + Bytes(16, '\0'));

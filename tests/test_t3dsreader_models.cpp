@@ -152,6 +152,8 @@ TEST_P(RealModel, LoadsTheListedTotalsWithFiniteNormalsAndAWellFormedTrace)
     EXPECT_EQ(mesh.VertexCount, model.vertices);
     EXPECT_EQ(mesh.FaceCount, model.faces);
     EXPECT_EQ(reader.Stats.FacesDropped, 0u);
+    EXPECT_FALSE(reader.Stats.ReadBoundReached);
+    EXPECT_LE(reader.Stats.BytesRead, std::filesystem::file_size(path));   // each byte read at most once
     EXPECT_TRUE(mesh.NormalsValid);
     for (uint32_t i = 0; i < mesh.VertexCount; i++) {
         const Vec3& n = mesh.VertexNormals[i].Local;
