@@ -1,8 +1,9 @@
-# Pelvaro: make run | make test | make bench
+# Pelvaro: make run | make test | make bench | make install | make package
 BUILD_DIR ?= build
+PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench install package clean
 
 all: build
 
@@ -40,6 +41,15 @@ bench: build
 	fi
 	$(BUILD_DIR)/pelvaro-cli bench
 	$(BUILD_DIR)/pelvaro-cli bench --layout 1000 --frames 300
+
+# cmake --install with another prefix works the same: nothing installed refers
+# to the build folder.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# A Debian package in $(BUILD_DIR)/package/, its dependencies read from the binaries.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)

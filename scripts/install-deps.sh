@@ -19,6 +19,8 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick x11-apps x11-utils
   # printing: a private CUPS server with a PDF queue in the tests
   cups printer-driver-cups-pdf libcups2-dev poppler-utils
+  # installing and packaging: manual pages from --help, desktop entry check, .deb
+  help2man desktop-file-utils man-db dpkg-dev file
 )
 
 missing=()
