@@ -5,9 +5,8 @@
 // Counters: faces (mean per frame), median_ms (median of single Renders),
 // ns_per_face (that median over the mean face count) and the median time of
 // each stage in microseconds. Medians, because the machine is shared: a frame
-// that lost the processor says nothing about the pipeline. For the stage
-// times the program clock is replaced by a microsecond clock, so StageTimes,
-// normally whole milliseconds, read in us.
+// that lost the processor says nothing about the pipeline. StageTimes come
+// from the engine's fine stage clock in milliseconds and are reported in us.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,7 +15,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/ProgramClock.h"
 #include "engine/Tscene.h"
 
 namespace {
@@ -62,12 +60,6 @@ struct ThousandObjects {
     }
 };
 
-int32_t MicrosecondsSinceStart()
-{
-    static const Clock::time_point start = Clock::now();
-    return int32_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
-}
-
 double Median(std::vector<double>& values)
 {
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
@@ -82,7 +74,6 @@ void RenderThousandObjects(benchmark::State& state, ShadingMode shading)
         scene.Scene.Render();
     }
     scene.AnimationTime = 0.0f;
-    SetProgramClock(MicrosecondsSinceStart);
 
     std::vector<double> frameMs, transform, cull, clip, shade, sort;
     double faces = 0;
@@ -92,13 +83,12 @@ void RenderThousandObjects(benchmark::State& state, ShadingMode shading)
         faces += scene.Scene.Render();
         frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         const StageTimings& s = scene.Scene.StageTimes;
-        transform.push_back(s.TransformTime);
-        cull.push_back(s.CullTime);
-        clip.push_back(s.ClipTime);
-        shade.push_back(s.ShadeTime);
-        sort.push_back(s.SortTime);
+        transform.push_back(s.TransformTime * 1000.0);
+        cull.push_back(s.CullTime * 1000.0);
+        clip.push_back(s.ClipTime * 1000.0);
+        shade.push_back(s.ShadeTime * 1000.0);
+        sort.push_back(s.SortTime * 1000.0);
     }
-    SetProgramClock({});
 
     const double frames = double(frameMs.size());
     const double medianMs = Median(frameMs);

@@ -1,4 +1,5 @@
-// ProgramClock: steady clock in whole milliseconds, replaceable for tests.
+// ProgramClock: the steady clock in whole and in fine milliseconds, each
+// replaceable for tests.
 #include "engine/ProgramClock.h"
 
 #include <chrono>
@@ -20,6 +21,12 @@ std::function<int32_t()>& Replacement()
     return source;
 }
 
+std::function<double()>& StageReplacement()
+{
+    static std::function<double()> source;
+    return source;
+}
+
 // Fixes the start at load time even when nothing reads the clock until later.
 const Clock::time_point StartUpAtLoad = StartUp();
 }
@@ -34,4 +41,15 @@ int32_t ProgramClockMs()
 void SetProgramClock(std::function<int32_t()> source)
 {
     Replacement() = std::move(source);
+}
+
+double StageClockMs()
+{
+    if (StageReplacement()) return StageReplacement()();
+    return std::chrono::duration<double, std::milli>(Clock::now() - StartUp()).count();
+}
+
+void SetStageClock(std::function<double()> source)
+{
+    StageReplacement() = std::move(source);
 }

@@ -12,10 +12,11 @@ namespace {
 constexpr uint32_t InitialFaceRecords = 100;
 constexpr uint32_t FaceRecordsPerGrowth = 50;
 
-// Clock readings are whole milliseconds, turned into float where a stage time is formed.
-float ClockReading()
+// Fine readings in double milliseconds; a stage time is their difference,
+// stored as float only once it is formed.
+double ClockReading()
 {
-    return float(ProgramClockMs());
+    return StageClockMs();
 }
 
 }  // namespace
@@ -125,17 +126,17 @@ int TScene::GrowFaceBuffers()
 // buffer could not grow (then the buffer is left empty and StageTimes as they were).
 uint32_t TScene::Render()
 {
-    const float t0 = ClockReading();
+    const double t0 = ClockReading();
     BuildViewMatrix();
     BuildProjectionMatrix();
     FaceBufferCount = 0;
     TransformVisibleObjects();
-    const float t1 = ClockReading();
+    const double t1 = ClockReading();
     if (EmitFrontFaces() != StatusOk) {
         FaceBufferCount = 0;   // those records were never set up: Draw must not show them
         return 1;
     }
-    float t2, t3, t4, t5, t6;
+    double t2, t3, t4, t5, t6;
     if (FaceBufferCount > 0) {
         t2 = ClockReading();
         SetupFaces();
@@ -149,10 +150,10 @@ uint32_t TScene::Render()
     } else {
         t2 = t3 = t4 = t5 = t6 = ClockReading();   // one reading closes an empty frame
     }
-    StageTimes.TransformTime = (t1 - t0) + (t6 - t5);
-    StageTimes.CullTime = t2 - t1;
-    StageTimes.ClipTime = t3 - t2;
-    StageTimes.ShadeTime = t4 - t3;
-    StageTimes.SortTime = t5 - t4;   // RasterTime belongs to Draw
+    StageTimes.TransformTime = float((t1 - t0) + (t6 - t5));
+    StageTimes.CullTime = float(t2 - t1);
+    StageTimes.ClipTime = float(t3 - t2);
+    StageTimes.ShadeTime = float(t4 - t3);
+    StageTimes.SortTime = float(t5 - t4);   // RasterTime belongs to Draw
     return FaceBufferCount;
 }

@@ -18,11 +18,11 @@ constexpr float ChannelScale = 0.03125f;   // 5-bit channel to GL intensity: 31 
 // The whole call, clear and flush included, is the frame's RasterTime.
 int32_t TScene::Draw()
 {
-    const float t0 = float(ProgramClockMs());
+    const double t0 = StageClockMs();
     glClear(GL_COLOR_BUFFER_BIT);
     for (uint32_t i = 0; i < FaceBufferCount; i++) DrawFace(i);   // back to front: later faces paint over
     glFlush();
-    StageTimes.RasterTime = float(ProgramClockMs()) - t0;
+    StageTimes.RasterTime = float(StageClockMs() - t0);
     return 0;
 }
 

@@ -151,21 +151,31 @@ TEST_F(SceneDraw, LaterFacesPaintOverEarlierOnes)
     EXPECT_TRUE(AllPixels(context.ReadPixelsRGB(), {0, 0, 239}));   // 0.96875 * 0.96875 = 0.938477
 }
 
-// RasterTime is the clock's difference across the whole call.
+// RasterTime is the stage clock's difference across the whole call, taken in
+// double: a quarter millisecond a month into the run is still a quarter
+// millisecond (as float readings both would be 2592000000).
 TEST_F(SceneDraw, RasterTimeIsTheClockDifferenceAcrossDraw)
 {
-    int32_t readings[] = {1000, 1007};
-    int next = 0;
-    SetProgramClock([&] { return readings[next < 1 ? next++ : 1]; });
+    struct Case { const char* when; double first, second; float raster; };
+    const Case cases[] = {
+        {"whole milliseconds", 1000, 1007, 7.0f},
+        {"a month into the run", 2592000000.0, 2592000000.25, 0.25f},
+    };
     owner.Shading = int32_t(ShadingMode::Flat);
     AddCoveringFace(owner, {31, 31, 31});
-    scene.StageTimes = StageTimings{1, 2, 3, 4, 5, 6};
-    scene.Draw();
-    SetProgramClock(nullptr);
-    EXPECT_EQ(next, 1);
-    EXPECT_EQ(scene.StageTimes.RasterTime, 7.0f);
-    EXPECT_EQ(scene.StageTimes.TransformTime, 1.0f);   // Draw writes RasterTime only
-    EXPECT_EQ(scene.StageTimes.SortTime, 6.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        double readings[] = {c.first, c.second};
+        int next = 0;
+        SetStageClock([&] { return readings[next < 1 ? next++ : 1]; });
+        scene.StageTimes = StageTimings{1, 2, 3, 4, 5, 6};
+        scene.Draw();
+        SetStageClock(nullptr);
+        EXPECT_EQ(next, 1);
+        EXPECT_EQ(scene.StageTimes.RasterTime, c.raster);
+        EXPECT_EQ(scene.StageTimes.TransformTime, 1.0f);   // Draw writes RasterTime only
+        EXPECT_EQ(scene.StageTimes.SortTime, 6.0f);
+    }
 }
 
 TEST(HeadlessGLContext, ReadsBackRightSideUpAndReportsBadSizes)

@@ -46,15 +46,15 @@ struct StartupScene {
     }
 };
 
-// While alive, the program clock reads 0, 1, 3, 7, 15, ... (2^k - 1 at the
+// While alive, the stage clock reads 0, 1, 3, 7, 15, ... (2^k - 1 at the
 // k-th reading), so every stage time names the readings it was formed from.
 struct SteppingClock {
     int Readings = 0;
     SteppingClock()
     {
-        SetProgramClock([this] { return int32_t((1u << Readings++) - 1); });
+        SetStageClock([this] { return double((1u << Readings++) - 1); });
     }
-    ~SteppingClock() { SetProgramClock({}); }
+    ~SteppingClock() { SetStageClock({}); }
 };
 
 inline uint16_t SortKey(const SceneFace& f)
