@@ -196,7 +196,7 @@ void TMainForm::BuildControls()
 
     RadioGroup1 = new TRadioGroup(648, 328, 97, 81, "Object options",
                                   {"1000 Objects", "10 Objects", "1 Object"});
-    RadioGroup1->SetItemIndex(TestModel::LayoutTen);
+    RadioGroup1->SetItemIndex(AppModel::LayoutTen);
     for (int i = 0; i < RadioGroup1->Count(); i++)
         RadioGroup1->Item(i)->callback(Call<&TMainForm::RadioGroup1Click>, this);
 
@@ -278,7 +278,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::OpenGLPanel1Init(TOpenGLPanel* Sender)
 {
-    TestModel::InitGL(Sender->w(), Sender->h());
+    AppModel::InitGL(Sender->w(), Sender->h());
 }
 
 void TMainForm::OpenGLPanel1Paint(TOpenGLPanel*)
@@ -317,15 +317,15 @@ void TMainForm::Button6Click()
 
 void TMainForm::ShowFrameRate()
 {
-    char text[TestModel::RateTextSize];
-    TestModel::FormatRate(Model.CountFrame(), text);
+    char text[AppModel::RateTextSize];
+    AppModel::FormatRate(Model.CountFrame(), text);
     Label1->copy_label(text);
 }
 
 void TMainForm::ShowStageGauges()
 {
     StageGauges g;
-    if (!TestModel::ComputeStageGauges(Scene->StageTimes, &g)) return;   // under 100 ms: unchanged
+    if (!AppModel::ComputeStageGauges(Scene->StageTimes, &g)) return;   // under 100 ms: unchanged
     SetGauge(TransGauge, g.Trans);
     SetGauge(CullGauge, g.Cull);
     SetGauge(ShadeGauge, g.Shade);

@@ -1,6 +1,6 @@
 // MainFormUnit: TMainForm, the test application's window. Each control keeps
 // its designer name; each handler reads its control and calls the shared
-// frame model (app/TestModel.h), which holds the program's state and logic.
+// frame model (app/AppModel.h), which holds the program's state and logic.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -15,7 +15,7 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Slider.H>
 
-#include "app/TestModel.h"
+#include "app/AppModel.h"
 #include "glpanel/Openglpanel.h"
 
 class TScene;
@@ -66,7 +66,7 @@ class TMainForm : public Fl_Double_Window {
 public:
     TMainForm();   // builds the controls, then FormCreate
 
-    TestModel Model;
+    AppModel Model;
     TFormDialogs Dialogs;                    // FLTK's own unless replaced
     uint8_t ColorDialog1[3] = {255, 255, 255};   // the last colour chosen; starts white
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "app/TestModel.h"
+#include "app/AppModel.h"
 #include "glpanel/EglContext.h"
 #include "import3ds/T3dsreader.h"
 
@@ -19,12 +19,12 @@ struct Application {
     TScene Scene;
     T3DSReader Reader;
     TLight Light;
-    TestModel Model{&Scene, &Reader, &Light};
+    AppModel Model{&Scene, &Reader, &Light};
 
     Application(int layout, int32_t shading)
     {
         Model.FormCreate();
-        if (layout != TestModel::LayoutTen) Model.SelectLayout(layout);
+        if (layout != AppModel::LayoutTen) Model.SelectLayout(layout);
         Model.SetShading(shading);
     }
 };
@@ -38,7 +38,7 @@ void BM_Draw(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    TestModel::InitGL(640, 480);
+    AppModel::InitGL(640, 480);
     Application app(int(state.range(0)), int32_t(state.range(1)));
     app.Model.Start();
     app.Model.AnimateFrame();
@@ -53,9 +53,9 @@ void BM_Draw(benchmark::State& state)
 }
 BENCHMARK(BM_Draw)
     ->ArgNames({"layout", "shading"})
-    ->Args({TestModel::LayoutThousand, int32_t(ShadingMode::Flat)})
-    ->Args({TestModel::LayoutThousand, int32_t(ShadingMode::Gouraud)})
-    ->Args({TestModel::LayoutTen, int32_t(ShadingMode::Flat)})
+    ->Args({AppModel::LayoutThousand, int32_t(ShadingMode::Flat)})
+    ->Args({AppModel::LayoutThousand, int32_t(ShadingMode::Gouraud)})
+    ->Args({AppModel::LayoutTen, int32_t(ShadingMode::Flat)})
     ->UseRealTime()   // the rasteriser works in its own threads
     ->Unit(benchmark::kMillisecond);
 
@@ -66,12 +66,12 @@ void BM_AnimateFrame(benchmark::State& state)
     app.Model.Rotate = true;
     for (auto _ : state) app.Model.AnimateFrame();
 }
-BENCHMARK(BM_AnimateFrame)->ArgName("layout")->Arg(TestModel::LayoutThousand)->Arg(TestModel::LayoutTen);
+BENCHMARK(BM_AnimateFrame)->ArgName("layout")->Arg(AppModel::LayoutThousand)->Arg(AppModel::LayoutTen);
 
 // Step 7 without its label: one clock reading and a division.
 void BM_CountFrame(benchmark::State& state)
 {
-    Application app(TestModel::LayoutTen, int32_t(ShadingMode::Flat));
+    Application app(AppModel::LayoutTen, int32_t(ShadingMode::Flat));
     app.Model.Start();
     for (auto _ : state) benchmark::DoNotOptimize(app.Model.CountFrame());
 }

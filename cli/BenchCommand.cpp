@@ -38,7 +38,7 @@ const char* const StageKeys[StageCount] = {"transform", "cull", "clip", "sort", 
 struct BenchResult {
     int32_t frames = 0;
     int32_t elapsedMs = 0;
-    float rate = TestModel::RateUnknown;   // as the rate label computes it
+    float rate = AppModel::RateUnknown;   // as the rate label computes it
     uint32_t lastFaces = 0;
     uint64_t totalFaces = 0;
     double stageMs[StageCount] = {};       // summed over the measured frames
@@ -58,7 +58,7 @@ void AddStageTimes(const StageTimings& t, double* sums)
 
 // Render, then paint as the panel does: Draw, then glFinish where the window
 // would swap its buffers, so that the frame is really on the picture.
-uint32_t RunFrame(TestModel& model, bool draw)
+uint32_t RunFrame(AppModel& model, bool draw)
 {
     model.AnimateFrame();
     const uint32_t faces = model.RenderFrame();
@@ -73,12 +73,12 @@ class ProgressLine {
 public:
     explicit ProgressLine(bool shown) : shown_(shown) {}
     // Cheap unless a quarter second has passed since the last line.
-    void Update(const TestModel& model, float rate, int target)
+    void Update(const AppModel& model, float rate, int target)
     {
         if (!shown_ || ProgramClockMs() - lastMs_ < 250) return;
         lastMs_ = ProgramClockMs();
-        char text[TestModel::RateTextSize];
-        TestModel::FormatRate(rate, text);
+        char text[AppModel::RateTextSize];
+        AppModel::FormatRate(rate, text);
         if (target > 0) std::fprintf(stderr, "\rframe %d of %d, %s fps ", model.FrameCount, target, text);
         else std::fprintf(stderr, "\rframe %d, %s fps ", model.FrameCount, text);
     }
@@ -89,13 +89,13 @@ private:
     int32_t lastMs_ = ProgramClockMs();
 };
 
-bool Finished(const TestModel& model, const BenchOptions& o)
+bool Finished(const AppModel& model, const BenchOptions& o)
 {
     if (o.seconds > 0.0) return ProgramClockMs() - model.StartTicks >= int32_t(o.seconds * 1000.0);
     return model.FrameCount >= o.frames;
 }
 
-BenchResult Measure(TestModel& model, const BenchOptions& o)
+BenchResult Measure(AppModel& model, const BenchOptions& o)
 {
     BenchResult result;
     const bool draw = !o.noDraw;
@@ -145,8 +145,8 @@ std::string JsonNullable(const std::string& text)
 
 void PrintText(const BenchOptions& o, const BenchResult& r)
 {
-    char rateText[TestModel::RateTextSize];
-    TestModel::FormatRate(r.rate, rateText);
+    char rateText[AppModel::RateTextSize];
+    AppModel::FormatRate(r.rate, rateText);
     std::printf("scene:     %s\n", o.scene.Describe().c_str());
     if (o.noDraw) std::printf("renderer:  %s\n", r.renderer.c_str());
     else std::printf("renderer:  %s, OpenGL %s\n", r.renderer.c_str(), r.glVersion.c_str());
@@ -166,10 +166,10 @@ void PrintText(const BenchOptions& o, const BenchResult& r)
                 PerFrame(stagesMs, r.frames), PerFrame(r.elapsedMs, r.frames));
 }
 
-void PrintJson(const BenchOptions& o, const TestModel& model, const BenchResult& r)
+void PrintJson(const BenchOptions& o, const AppModel& model, const BenchResult& r)
 {
-    char rateText[TestModel::RateTextSize];
-    TestModel::FormatRate(r.rate, rateText);
+    char rateText[AppModel::RateTextSize];
+    AppModel::FormatRate(r.rate, rateText);
     std::printf("{\"scene\":{\"layout\":%d,\"solid\":%s,\"shading\":%s,\"rotate\":%s,\"move_camera\":%s,"
                 "\"orbit\":%g,\"color\":%s,\"lightmap_color\":%s,\"model\":%s},",
                 o.scene.layout, JsonString(o.scene.solid).c_str(), JsonString(o.scene.shading).c_str(),

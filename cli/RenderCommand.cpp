@@ -32,7 +32,7 @@ int RunRender(const RenderOptions& o)
         std::fprintf(stderr, "pelvaro-cli render: no headless OpenGL context: %s\n", error.c_str());
         return ExitFailed;
     }
-    TestModel& model = app->Model;
+    AppModel& model = app->Model;
     model.Start();
     for (int i = 0; i < o.frame; i++) {   // the frames before are rendered but never drawn
         model.AnimateFrame();

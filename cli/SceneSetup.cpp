@@ -40,7 +40,7 @@ const CLI::Validator Rgb8Text(
 
 int LayoutIndexOf(int objects)
 {
-    return objects == 1000 ? TestModel::LayoutThousand : objects == 1 ? TestModel::LayoutOne : TestModel::LayoutTen;
+    return objects == 1000 ? AppModel::LayoutThousand : objects == 1 ? AppModel::LayoutOne : AppModel::LayoutTen;
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ bool HeadlessApp::Apply(const SceneOptions& o, std::string* error)
 bool CreatePanelContext(HeadlessGLContext* context, std::string* error)
 {
     if (!context->Create(640, 480, error)) return false;
-    TestModel::InitGL(640, 480);
+    AppModel::InitGL(640, 480);
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/TestModel.h"
+#include "app/AppModel.h"
 #include "engine/T3dobject.h"
 #include "engine/Tscene.h"
 #include "glpanel/EglContext.h"
@@ -39,7 +39,7 @@ struct HeadlessApp {
     TScene Scene;
     T3DSReader Reader;
     TLight Light;
-    TestModel Model{&Scene, &Reader, &Light};
+    AppModel Model{&Scene, &Reader, &Light};
 
     HeadlessApp() { Model.FormCreate(); }
     // Sets the controls as the options say, in the order a user would: layout,

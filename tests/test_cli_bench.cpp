@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TestModel.h"
+#include "app/AppModel.h"
 #include "glpanel/EglContext.h"
 #include "import3ds/T3dsreader.h"
 
@@ -300,7 +300,7 @@ int ObjectsShowingInFirstFrame(size_t* visible, uint32_t* faces)
     TScene scene;
     T3DSReader reader;
     TLight light;
-    TestModel model(&scene, &reader, &light);
+    AppModel model(&scene, &reader, &light);
     model.FormCreate();
     model.SetShading(int32_t(ShadingMode::None));
     for (int i = 0; i < 10; i++) model.ObjectPool[i]->SetColor(uint8_t(2 + 2 * i), 0, 0);
@@ -317,7 +317,7 @@ int ObjectsShowingInFirstFrame(size_t* visible, uint32_t* faces)
         ADD_FAILURE() << error;
         return -1;
     }
-    TestModel::InitGL(640, 480);
+    AppModel::InitGL(640, 480);
     model.Paint();
     const std::vector<uint8_t> rgb = context.ReadPixelsRGB();
     std::set<int> reds;

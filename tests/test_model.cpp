@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TestModel.h"
+#include "app/AppModel.h"
 #include "engine/ProgramClock.h"
 #include "import3ds/T3dsreader.h"
 
@@ -30,7 +30,7 @@ protected:
     TScene scene;
     T3DSReader reader;
     TLight light;
-    TestModel model{&scene, &reader, &light};
+    AppModel model{&scene, &reader, &light};
 };
 
 void ExpectVec3(const Vec3& got, float x, float y, float z)
@@ -46,7 +46,7 @@ TEST(StageGauges, ShareOfTheTruncatedHundredthAndNoChangeBelow100)
     times.TransformTime = 60, times.CullTime = 20, times.ShadeTime = 30;
     times.SortTime = 10, times.ClipTime = 10, times.RasterTime = 120;
     StageGauges g{};
-    ASSERT_TRUE(TestModel::ComputeStageGauges(times, &g));   // sum 250, g = 2: shares sum to 125
+    ASSERT_TRUE(AppModel::ComputeStageGauges(times, &g));   // sum 250, g = 2: shares sum to 125
     EXPECT_EQ(g.Trans, 30);
     EXPECT_EQ(g.Cull, 10);
     EXPECT_EQ(g.Shade, 15);
@@ -56,14 +56,14 @@ TEST(StageGauges, ShareOfTheTruncatedHundredthAndNoChangeBelow100)
 
     times = StageTimings{};
     times.RasterTime = 100;                                   // exactly 100: g = 1, no rounding down to 0
-    ASSERT_TRUE(TestModel::ComputeStageGauges(times, &g));
+    ASSERT_TRUE(AppModel::ComputeStageGauges(times, &g));
     EXPECT_EQ(g.Raster, 100);
     EXPECT_EQ(g.Trans, 0);
 
     const StageGauges before{1, 2, 3, 4, 5, 6};
     g = before;
     times.RasterTime = 99;
-    EXPECT_FALSE(TestModel::ComputeStageGauges(times, &g));
+    EXPECT_FALSE(AppModel::ComputeStageGauges(times, &g));
     EXPECT_EQ(g.Trans, 1);                                    // untouched
     EXPECT_EQ(g.Raster, 6);
 }
@@ -81,8 +81,8 @@ TEST_F(Model, RateLabelIsFramesPerSecondSinceTheReset)
         now += c.elapsedMs;
         float rate = 0;
         for (int i = 0; i < c.frames; i++) rate = model.CountFrame();
-        char text[TestModel::RateTextSize];
-        TestModel::FormatRate(rate, text);
+        char text[AppModel::RateTextSize];
+        AppModel::FormatRate(rate, text);
         EXPECT_STREQ(text, c.text);
         EXPECT_EQ(model.FrameCount, c.frames);
     }
@@ -99,7 +99,7 @@ TEST_F(Model, StartUpStateMatchesTheFormsDefaults)
     EXPECT_EQ(scene.Lights, &light);
     EXPECT_EQ(scene.ScreenWidth, 640);
     EXPECT_EQ(model.OrbitRadius, 200.0f);
-    EXPECT_EQ(model.LayoutIndex, TestModel::LayoutTen);
+    EXPECT_EQ(model.LayoutIndex, AppModel::LayoutTen);
     EXPECT_EQ(model.ObjectPool[999]->Shading, int32_t(ShadingMode::Flat));
     EXPECT_EQ(model.ObjectPool[999]->Color.g, 31);
 }
@@ -107,7 +107,7 @@ TEST_F(Model, StartUpStateMatchesTheFormsDefaults)
 TEST_F(Model, LayoutsPlaceObjectsAndSetTheOrbit)
 {
     model.AnimationTime = 3.0f;
-    model.SelectLayout(TestModel::LayoutThousand);
+    model.SelectLayout(AppModel::LayoutThousand);
     std::vector<T3DObject*> list = SceneObjects();
     ASSERT_EQ(list.size(), 1000u);
     EXPECT_EQ(list.front(), model.ObjectPool[999]);
@@ -118,14 +118,14 @@ TEST_F(Model, LayoutsPlaceObjectsAndSetTheOrbit)
     EXPECT_EQ(model.AnimationTime, 0.0f);                     // only this layout restarts the paths
 
     model.AnimationTime = 3.0f;
-    model.SelectLayout(TestModel::LayoutOne);
+    model.SelectLayout(AppModel::LayoutOne);
     list = SceneObjects();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list.front(), model.ObjectPool[0]);
     ExpectVec3(model.ObjectPool[0]->Position, 0, 0, 0);
     EXPECT_EQ(model.OrbitRadius, 100.0f);
 
-    model.SelectLayout(TestModel::LayoutTen);
+    model.SelectLayout(AppModel::LayoutTen);
     EXPECT_EQ(SceneObjects().size(), 10u);
     ExpectVec3(model.ObjectPool[0]->Position, 0, 0, 150);
     EXPECT_EQ(model.OrbitRadius, 200.0f);
@@ -140,7 +140,7 @@ TEST_F(Model, RotateTurnsTheTenObjectsByTheirOwnSteps)
     ExpectVec3(model.ObjectPool[9]->Rotation, 0.07f, 0.052142857f, 0.06625f);
     ExpectVec3(model.ObjectPool[10]->Rotation, 0, 0, 0);      // beyond the ten: still
 
-    model.SelectLayout(TestModel::LayoutThousand);
+    model.SelectLayout(AppModel::LayoutThousand);
     model.AnimateFrame();
     ExpectVec3(model.ObjectPool[500]->Rotation, float(0.04 * std::sin(500)), float(0.04 * std::cos(500)),
                float(0.04 * std::sin(500)));
@@ -151,9 +151,9 @@ TEST_F(Model, CameraAndLightFollowTheLayoutsPaths)
     struct Case { int layout; float t; Vec3 camera, angles, light; };
     const double t = 2.0;
     const Case cases[] = {
-        {TestModel::LayoutTen, 0.0f, {0, -15, -200}, {0.13089584f, 0, 0}, {0, 0, -250}},
-        {TestModel::LayoutOne, 0.0f, {0, 0, -100}, {0, 0, 0}, {0, 80, 0}},
-        {TestModel::LayoutThousand, 2.0f,
+        {AppModel::LayoutTen, 0.0f, {0, -15, -200}, {0.13089584f, 0, 0}, {0, 0, -250}},
+        {AppModel::LayoutOne, 0.0f, {0, 0, -100}, {0, 0, 0}, {0, 80, 0}},
+        {AppModel::LayoutThousand, 2.0f,
          {float(300 * std::sin(t)), float(200 * std::cos(0.2 * t)), float(-600 * std::cos(t))}, {0, 2.0f, 0},
          {float(150 * std::sin(t)), 0, float(-150 * std::cos(t))}},
     };
@@ -237,7 +237,7 @@ TEST_F(Model, LoadedModelIsTheOnlyObjectUntilASolidButton)
     EXPECT_EQ(model.ObjectPool[0]->FaceCount, 12u);
     ExpectVec3(model.ObjectPool[0]->Position, 0, 0, 0);
     EXPECT_EQ(model.ObjectPool[1]->FaceCount, 36u);           // the others keep their solids
-    EXPECT_EQ(model.LayoutIndex, TestModel::LayoutTen);
+    EXPECT_EQ(model.LayoutIndex, AppModel::LayoutTen);
 
     model.MakeSolids(Octahedron);                             // rebuilds object 0 as well
     EXPECT_EQ(model.ObjectPool[0]->FaceCount, 8u);

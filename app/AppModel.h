@@ -1,4 +1,4 @@
-// TestModel: the test application's state and commands without a window. The
+// AppModel: the test application's state and commands without a window. The
 // FLTK form's handlers read their controls and call these; pelvaro-cli drives
 // the same code headless. Nothing here knows of widgets or windows.
 #pragma once
@@ -19,7 +19,7 @@ struct StageGauges {
     int Trans, Cull, Clip, Sort, Shade, Raster;
 };
 
-class TestModel {
+class AppModel {
 public:
     static constexpr int PoolSize = 1000;
     static constexpr float RateUnknown = -1.0f;   // CountFrame: no millisecond has passed yet
@@ -44,10 +44,10 @@ public:
     bool MoveCamera = true;                     // CheckBox2 "Move camera"
     bool CpuUsage = false;                      // CheckBox3 "CPU Usage"
 
-    TestModel(TScene* scene, T3DSReader* reader, TLight* light);
-    ~TestModel();
-    TestModel(const TestModel&) = delete;
-    TestModel& operator=(const TestModel&) = delete;
+    AppModel(TScene* scene, T3DSReader* reader, TLight* light);
+    ~AppModel();
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
 
     // FormCreate: 640 x 480 viewport, 1000 white dodecahedra, ten of them on a
     // ring in the scene, the light, the camera at (0, 0, -600).

@@ -1,7 +1,7 @@
-// TestModel: the test application's commands and the steps of one frame of its
+// AppModel: the test application's commands and the steps of one frame of its
 // Start loop. Coordinates are computed in double and rounded to float when
 // passed, as the engine's setters take them.
-#include "app/TestModel.h"
+#include "app/AppModel.h"
 
 #include <GL/gl.h>
 
@@ -20,14 +20,14 @@ constexpr float LightmapRowProgress = 0.390625f;   // 100 / 256: the gauge after
 
 }  // namespace
 
-TestModel::TestModel(TScene* scene, T3DSReader* reader, TLight* light)
+AppModel::AppModel(TScene* scene, T3DSReader* reader, TLight* light)
     : Scene(scene), Reader(reader), Light(light)
 {
 }
 
-TestModel::~TestModel() = default;
+AppModel::~AppModel() = default;
 
-void TestModel::FormCreate()
+void AppModel::FormCreate()
 {
     Scene->SetViewport(640, 480);
     Scene->SetFieldOfView(0.785375f);   // 0.785375 on purpose, not pi/4
@@ -45,7 +45,7 @@ void TestModel::FormCreate()
     Light->SetPosition(0.0f, 0.0f, 250.0f);
 }
 
-void TestModel::PlaceRing()
+void AppModel::PlaceRing()
 {
     for (int j = 0; j < 10; j++) {
         const double angle = 0.628 * j;
@@ -54,36 +54,36 @@ void TestModel::PlaceRing()
     }
 }
 
-void TestModel::InitGL(int width, int height)
+void AppModel::InitGL(int width, int height)
 {
     glViewport(0, 0, width, height);
     glShadeModel(GL_SMOOTH);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-void TestModel::Paint()
+void AppModel::Paint()
 {
     Scene->Draw();
 }
 
-void TestModel::Start()
+void AppModel::Start()
 {
     Running = true;
     ResetRateMeasurement();
 }
 
-void TestModel::Stop()
+void AppModel::Stop()
 {
     Running = false;
 }
 
-void TestModel::ResetRateMeasurement()
+void AppModel::ResetRateMeasurement()
 {
     FrameCount = 0;
     StartTicks = ProgramClockMs();
 }
 
-void TestModel::SelectLayout(int index)
+void AppModel::SelectLayout(int index)
 {
     LayoutIndex = index;
     Scene->ClearObjects();
@@ -108,7 +108,7 @@ void TestModel::SelectLayout(int index)
     ResetRateMeasurement();
 }
 
-void TestModel::MakeSolids(uint32_t kind)
+void AppModel::MakeSolids(uint32_t kind)
 {
     for (T3DObject* obj : ObjectPool) {
         obj->ClearMesh();
@@ -117,13 +117,13 @@ void TestModel::MakeSolids(uint32_t kind)
     ResetRateMeasurement();
 }
 
-void TestModel::SetObjectColor(uint8_t red, uint8_t green, uint8_t blue)
+void AppModel::SetObjectColor(uint8_t red, uint8_t green, uint8_t blue)
 {
     for (T3DObject* obj : ObjectPool) obj->SetColor(red >> 3, green >> 3, blue >> 3);   // 8 bits to 5
     ResetRateMeasurement();
 }
 
-void TestModel::FillLightmapColor(uint8_t red, uint8_t green, uint8_t blue,
+void AppModel::FillLightmapColor(uint8_t red, uint8_t green, uint8_t blue,
                                   const std::function<void(int progress)>& rowDone)
 {
     float progress = 0.0f;
@@ -136,13 +136,13 @@ void TestModel::FillLightmapColor(uint8_t red, uint8_t green, uint8_t blue,
     ResetRateMeasurement();
 }
 
-void TestModel::SetShading(int32_t mode)
+void AppModel::SetShading(int32_t mode)
 {
     for (T3DObject* obj : ObjectPool) obj->SetShading(mode);
     ResetRateMeasurement();
 }
 
-int TestModel::LoadModel(const char* fileName, std::string* message)
+int AppModel::LoadModel(const char* fileName, std::string* message)
 {
     const int status = Reader->Load(fileName, ObjectPool[0]);
     if (status != 0) {                               // the reader left object 0 untouched
@@ -156,7 +156,7 @@ int TestModel::LoadModel(const char* fileName, std::string* message)
     return 0;
 }
 
-void TestModel::AnimateFrame()
+void AppModel::AnimateFrame()
 {
     if (Rotate && LayoutIndex != LayoutThousand) {
         for (int i = 0; i < 10; i++)                 // also in "1 Object", where only 0 is shown
@@ -190,12 +190,12 @@ void TestModel::AnimateFrame()
     AnimationTime = float(t + 0.025);
 }
 
-uint32_t TestModel::RenderFrame()
+uint32_t AppModel::RenderFrame()
 {
     return Scene->Render();
 }
 
-float TestModel::CountFrame()
+float AppModel::CountFrame()
 {
     FrameCount += 1;
     const int32_t elapsed = ProgramClockMs() - StartTicks;
@@ -203,7 +203,7 @@ float TestModel::CountFrame()
     return float(double(FrameCount) * 1000.0 / elapsed);
 }
 
-void TestModel::FormatRate(float rate, char (&text)[RateTextSize])
+void AppModel::FormatRate(float rate, char (&text)[RateTextSize])
 {
     if (rate < 0.0f)
         std::snprintf(text, RateTextSize, "--");
@@ -211,7 +211,7 @@ void TestModel::FormatRate(float rate, char (&text)[RateTextSize])
         std::snprintf(text, RateTextSize, "%.3g", double(rate));
 }
 
-bool TestModel::ComputeStageGauges(const StageTimings& times, StageGauges* gauges)
+bool AppModel::ComputeStageGauges(const StageTimings& times, StageGauges* gauges)
 {
     const double sum = double(times.TransformTime) + times.CullTime + times.ShadeTime + times.SortTime +
                        times.ClipTime + times.RasterTime;
