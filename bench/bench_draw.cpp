@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/AppModel.h"
-#include "glpanel/EglContext.h"
+#include "offscreen/HeadlessGLContext.h"
 #include "import3ds/T3dsreader.h"
 
 namespace {

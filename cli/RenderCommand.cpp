@@ -7,7 +7,7 @@
 
 #include "cli/Commands.h"
 #include "cli/SceneSetup.h"
-#include "glpanel/EglPng.h"
+#include "offscreen/PngWriter.h"
 #include "glpanel/FontOverlay.h"
 
 namespace {

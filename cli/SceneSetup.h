@@ -9,7 +9,7 @@
 #include "app/AppModel.h"
 #include "engine/T3dobject.h"
 #include "engine/Tscene.h"
-#include "glpanel/EglContext.h"
+#include "offscreen/HeadlessGLContext.h"
 #include "import3ds/T3dsreader.h"
 
 namespace CLI { class App; }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "glpanel/OpenglFonts.h"
+#include "glpanel/FontLists.h"
 
 // The file and face index fontconfig picks for font. Empty with the reason in
 // *error when nothing matches.

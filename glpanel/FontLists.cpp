@@ -10,7 +10,7 @@
 
 #include "glpanel/FontFace.h"
 #include "glpanel/FontOutline.h"
-#include "glpanel/OpenglFonts.h"
+#include "glpanel/FontLists.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "glpanel/OpenglFonts.h"
+#include "glpanel/FontLists.h"
 
 namespace {
 

@@ -194,11 +194,6 @@ void TOpenGLPanel::WMDestroy()
     DestroyGLContext();
 }
 
-bool TOpenGLPanel::WMEraseBkgnd()
-{
-    return true;   // the background is never erased, by X or by the panel
-}
-
 bool TOpenGLPanel::CreateGLContext()
 {
     PIXELFORMATDESCRIPTOR request = BuildPixelFormatRequest();

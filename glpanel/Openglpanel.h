@@ -18,7 +18,7 @@
 #include <FL/Fl_Window.H>
 
 #include "glpanel/GlxPixelFormat.h"
-#include "glpanel/OpenglFonts.h"
+#include "glpanel/FontLists.h"
 
 struct BMPTexture;   // glpanel/BmpTexture.h
 struct GlxSurface;
@@ -181,7 +181,6 @@ protected:
     void CreateParams();                       // OnPreInit, before the window exists
     void WMCreate();                           // the context, the default fonts, OnInit
     void WMDestroy();                          // DestroyGLContext
-    bool WMEraseBkgnd();                       // never erased: always true
     void Paint();
     void Resize();
     bool CreateGLContext();

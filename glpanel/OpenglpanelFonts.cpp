@@ -1,5 +1,5 @@
 // OpenglpanelFonts: the panel's text members. They work in whatever context is
-// current and forward to the display-list fonts of glpanel/OpenglFonts.h; the
+// current and forward to the display-list fonts of glpanel/FontLists.h; the
 // forms without a font use the panel's default fonts.
 #include "glpanel/Openglpanel.h"
 

@@ -204,7 +204,6 @@ DefaultPrinter::~DefaultPrinter()
     cupsFreeDests(impl_->Dest ? 1 : 0, impl_->Dest);
 }
 
-const std::string& DefaultPrinter::Name() const { return impl_->Name; }
 const PrinterPage& DefaultPrinter::Page() const { return impl_->Page; }
 
 bool DefaultPrinter::Open(std::string* error)

@@ -52,7 +52,6 @@ public:
     // Finds the default destination and reads its resolution and default
     // media. False with the reason in *error when there is none.
     bool Open(std::string* error);
-    const std::string& Name() const;
     const PrinterPage& Page() const;
     // Sends document (a PDF) as one job. The job id, or 0 with the reason in *error.
     int Submit(const std::string& document, const char* title, std::string* error);

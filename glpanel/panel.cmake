@@ -7,9 +7,5 @@ file(GLOB PELVARO_GLPANEL_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/Palette*.cpp)
 add_library(pelvaro_glpanel STATIC ${PELVARO_GLPANEL_SOURCES})
 target_include_directories(pelvaro_glpanel PUBLIC ${FLTK_INCLUDE_DIR})
-target_link_libraries(pelvaro_glpanel PUBLIC ${FLTK_LIBRARIES} OpenGL::GLX OpenGL::OpenGL X11::X11)
-foreach(lib pelvaro_glfonts pelvaro_glutil)
-  if(TARGET ${lib})
-    target_link_libraries(pelvaro_glpanel PUBLIC ${lib})
-  endif()
-endforeach()
+target_link_libraries(pelvaro_glpanel PUBLIC pelvaro_glfonts pelvaro_glutil ${FLTK_LIBRARIES}
+                      OpenGL::GLX OpenGL::OpenGL X11::X11)

@@ -10,9 +10,3 @@ add_test(NAME gui_end_to_end
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/gui/run_gui_test.sh $<TARGET_FILE:pelvaro>
                  ${CMAKE_BINARY_DIR}/gui-artifacts)
 set_tests_properties(gui_end_to_end PROPERTIES TIMEOUT 180)
-
-# Measures the Start loop's frame rate per layout on a private Xvfb; built,
-# never run by CTest.
-add_executable(pelvaro_gui_fps ${CMAKE_CURRENT_LIST_DIR}/gui/gui_fps.cpp)
-target_link_libraries(pelvaro_gui_fps PRIVATE pelvaro_mainform pelvaro_test_xvfb)
-set_target_properties(pelvaro_gui_fps PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

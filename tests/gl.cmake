@@ -1,6 +1,6 @@
 # Face drawing on a real OpenGL context: headless EGL (Mesa's llvmpipe here),
 # so no display server is needed.
 add_executable(test_scene_draw ${CMAKE_CURRENT_SOURCE_DIR}/test_scene_draw.cpp)
-target_link_libraries(test_scene_draw PRIVATE pelvaro_engine_gl pelvaro_egl GTest::gtest_main)
+target_link_libraries(test_scene_draw PRIVATE pelvaro_engine_gl pelvaro_offscreen GTest::gtest_main)
 target_compile_definitions(test_scene_draw PRIVATE ${PELVARO_TEST_DEFINES})
 gtest_discover_tests(test_scene_draw DISCOVERY_TIMEOUT 60)

@@ -7,14 +7,12 @@ target_link_libraries(test_t3dsreader PRIVATE pelvaro_import3ds GTest::gtest_mai
 target_compile_definitions(test_t3dsreader PRIVATE ${PELVARO_TEST_DEFINES})
 gtest_discover_tests(test_t3dsreader)
 
-if(TARGET pelvaro-cli)
-  add_executable(test_t3dsreader_cli ${CMAKE_CURRENT_SOURCE_DIR}/test_t3dsreader_cli.cpp)
-  target_link_libraries(test_t3dsreader_cli PRIVATE pelvaro_import3ds GTest::gtest_main)
-  target_compile_definitions(test_t3dsreader_cli PRIVATE ${PELVARO_TEST_DEFINES}
-                             PELVARO_CLI="$<TARGET_FILE:pelvaro-cli>")
-  add_dependencies(test_t3dsreader_cli pelvaro-cli)
-  gtest_discover_tests(test_t3dsreader_cli)
-endif()
+add_executable(test_t3dsreader_cli ${CMAKE_CURRENT_SOURCE_DIR}/test_t3dsreader_cli.cpp)
+target_link_libraries(test_t3dsreader_cli PRIVATE pelvaro_import3ds GTest::gtest_main)
+target_compile_definitions(test_t3dsreader_cli PRIVATE ${PELVARO_TEST_DEFINES}
+                           PELVARO_CLI="$<TARGET_FILE:pelvaro-cli>")
+add_dependencies(test_t3dsreader_cli pelvaro-cli)
+gtest_discover_tests(test_t3dsreader_cli)
 
 # Every input kept from fuzzing, loaded again by the reader built with
 # AddressSanitizer and UndefinedBehaviorSanitizer (its own copy of the reader

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/AppModel.h"
-#include "glpanel/EglContext.h"
+#include "offscreen/HeadlessGLContext.h"
 #include "import3ds/T3dsreader.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The extension query: the whole-token scan on its own, then on a real
 // (headless) OpenGL context and with none current.
-#include "glpanel/EglContext.h"
+#include "offscreen/HeadlessGLContext.h"
 #include "glpanel/Extensions.h"
 
 #include <GL/gl.h>

@@ -8,9 +8,9 @@
 #include <memory>
 #include <set>
 
-#include "glpanel/EglContext.h"
+#include "offscreen/HeadlessGLContext.h"
 #include "glpanel/FontOverlay.h"
-#include "glpanel/OpenglFonts.h"
+#include "glpanel/FontLists.h"
 
 namespace {
 

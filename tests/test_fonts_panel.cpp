@@ -4,7 +4,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include "glpanel/EglContext.h"
+#include "offscreen/HeadlessGLContext.h"
 #include "glpanel/Openglpanel.h"
 
 namespace {

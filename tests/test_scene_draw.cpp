@@ -10,7 +10,7 @@
 
 #include "engine/ProgramClock.h"
 #include "engine/Tscene.h"
-#include "glpanel/EglContext.h"
+#include "offscreen/HeadlessGLContext.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// EglPng: PNG output through stb_image_write (Debian's libstb ships it compiled).
-#include "glpanel/EglPng.h"
+// PngWriter: PNG output through stb_image_write (Debian's libstb ships it compiled).
+#include "offscreen/PngWriter.h"
 
 #include <stb_image_write.h>
 

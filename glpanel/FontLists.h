@@ -1,4 +1,4 @@
-// Display-list text: bitmap fonts (one glBitmap list per character) and outline
+// FontLists: display-list text: bitmap fonts (one glBitmap list per character) and outline
 // fonts (one list of 3D geometry per character, with metrics for measuring).
 // Faces come from fontconfig and FreeType. Everything works in the GL context
 // that is current on the calling thread.

@@ -1,4 +1,4 @@
-// EglContext: an OpenGL context without a window. EGL's surfaceless platform
+// HeadlessGLContext: an OpenGL context without a window. EGL's surfaceless platform
 // display, a compatibility-profile context and a pbuffer with exactly eight bits
 // per colour channel, so what is read back is what a 24-bit window would show.
 #pragma once

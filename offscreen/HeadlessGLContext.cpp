@@ -1,7 +1,7 @@
-// EglContext: headless OpenGL through EGL's surfaceless platform (Mesa). The
+// HeadlessGLContext: headless OpenGL through EGL's surfaceless platform (Mesa). The
 // display is process-wide in EGL, so it is terminated only when the last
 // context made here is destroyed.
-#include "glpanel/EglContext.h"
+#include "offscreen/HeadlessGLContext.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

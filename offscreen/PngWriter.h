@@ -1,4 +1,4 @@
-// EglPng: writes what a headless context read back (RGB bytes, rows top-down)
+// PngWriter: writes what a headless context read back (RGB bytes, rows top-down)
 // as a PNG file.
 #pragma once
 #include <cstdint>
