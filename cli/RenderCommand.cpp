@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/CheckedOutput.h"
 #include "cli/Commands.h"
 #include "cli/SceneSetup.h"
 #include "offscreen/PngWriter.h"
@@ -45,7 +46,12 @@ int RunRender(const RenderOptions& o)
         std::fprintf(stderr, "pelvaro-cli render: --text: %s\n", error.c_str());
         return ExitUsage;
     }
-    if (!WriteRGBToPNG(o.out, context.Width(), context.Height(), context.ReadPixelsRGB(), &error)) {
+    std::vector<uint8_t> png;
+    if (!EncodeRGBToPNG(context.Width(), context.Height(), context.ReadPixelsRGB(), &png, &error)) {
+        std::fprintf(stderr, "pelvaro-cli render: cannot write \"%s\": %s\n", o.out.c_str(), error.c_str());
+        return ExitFailed;
+    }
+    if (!WriteWholeFile(o.out, png.data(), png.size(), &error)) {
         std::fprintf(stderr, "pelvaro-cli render: %s\n", error.c_str());
         return ExitFailed;
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/CheckedOutput.h"
 #include "cli/Commands.h"
 #include "import3ds/T3dsreader.h"
 
@@ -22,7 +23,7 @@ int RunTrace(const TraceOptions& options)
     T3DObject mesh;
     T3DSReader reader;
     const int status = reader.Load(options.File.c_str(), &mesh);
-    std::fflush(stdout);
+    FlushStandardOutput();
     if (status != 0) {
         std::fprintf(stderr, "pelvaro-cli trace: cannot open \"%s\": %s\n", options.File.c_str(), std::strerror(status));
         return 1;

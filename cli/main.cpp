@@ -1,6 +1,9 @@
 // pelvaro-cli: the engine without a window. Commands register themselves.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+
+#include "cli/CheckedOutput.h"
 #include "cli/Commands.h"
 
 std::map<std::string, AddCommandFn>& CommandRegistry()
@@ -8,6 +11,22 @@ std::map<std::string, AddCommandFn>& CommandRegistry()
     static std::map<std::string, AddCommandFn> registry;
     return registry;
 }
+
+namespace {
+
+// What the commands printed on standard output counts only once it arrived:
+// a command that succeeded fails when it did not.
+int CheckStandardOutput(const CLI::App& app, int status)
+{
+    std::string error;
+    if (CloseStandardOutput(&error) || status != 0) return status;
+    const std::vector<CLI::App*> ran = app.get_subcommands();
+    const std::string name = ran.empty() ? "pelvaro-cli" : "pelvaro-cli " + ran.front()->get_name();
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -19,7 +38,7 @@ int main(int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         int status = app.exit(e);
-        return status == 0 ? 0 : 2;   // usage errors exit with 2
+        return CheckStandardOutput(app, status == 0 ? 0 : 2);   // usage errors exit with 2
     }
-    return exitStatus;
+    return CheckStandardOutput(app, exitStatus);
 }

@@ -244,6 +244,32 @@ TEST(CliBench, BadInputIsOneLineAndAStatus)
     }
 }
 
+TEST(CliOutput, FailedWriteIsExitOneAndOneLineNamingTheOutput)
+{
+    struct Case { const char* args; const char* err; };
+    const Case cases[] = {
+        {"render --out /dev/full", "pelvaro-cli render: cannot write \"/dev/full\": No space left on device\n"},
+        {"bench --frames 5 --json >/dev/full",
+         "pelvaro-cli bench: cannot write standard output: No space left on device\n"},
+        {"bench --frames 5 --no-draw >/dev/full",
+         "pelvaro-cli bench: cannot write standard output: No space left on device\n"},
+        {"bench --help >/dev/full", "pelvaro-cli bench: cannot write standard output: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult run = RunCli(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");   // no line claims a picture was written
+    }
+    // The picture is written, but the line saying so cannot be.
+    const std::string png = ::testing::TempDir() + "pelvaro-cli-full-" + std::to_string(getpid()) + ".png";
+    const RunResult run = RunCli("render --out '" + png + "' >/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pelvaro-cli render: cannot write standard output: No space left on device\n");
+    std::remove(png.c_str());
+}
+
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;

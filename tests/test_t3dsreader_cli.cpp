@@ -41,12 +41,13 @@ protected:
 
     // args are put on a shell line as they stand: tests pass only plain words
     // and single-quoted paths.
-    CliRun Cli(const std::string& args)
+    // Standard output goes to a file read back, or to stdoutPath (not read) when given.
+    CliRun Cli(const std::string& args, const std::string& stdoutPath = "")
     {
-        const std::string out = Dir + "/stdout", err = Dir + "/stderr";
+        const std::string out = stdoutPath.empty() ? Dir + "/stdout" : stdoutPath, err = Dir + "/stderr";
         const std::string line = std::string("'") + PELVARO_CLI + "' " + args + " >'" + out + "' 2>'" + err + "'";
         const int raw = std::system(line.c_str());
-        return CliRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+        return CliRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, stdoutPath.empty() ? Slurp(out) : "", Slurp(err)};
     }
 
     std::string Fixture(const Bytes& bytes)
@@ -87,6 +88,14 @@ TEST_F(TraceCommand, PrintsTheReadersTraceAndExitsZero)
     EXPECT_EQ(run.out, TraceInProcess(path));
     EXPECT_EQ(run.out.rfind("Chunk type \"Main\", offset 0x0, size ", 0), 0u);
     EXPECT_EQ(run.err, "");
+}
+
+TEST_F(TraceCommand, TraceThatCannotBeWrittenIsExitOneAndOneLine)
+{
+    const std::string path = Fixture(TwoObjects);
+    const CliRun run = Cli("trace '" + path + "'", "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pelvaro-cli trace: cannot write standard output: No space left on device\n");
 }
 
 TEST_F(TraceCommand, SummaryGoesToStandardErrorOnOneLine)
