@@ -7,6 +7,8 @@ PACKAGES=(
   # toolchain and test frameworks
   build-essential g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  # hashing of the face buffers and traces (pelvaro-cli validate)
+  libxxhash-dev
   clang libclang-rt-14-dev
   # OpenGL: headless EGL on Mesa, GLX for the window, GLU for tessellation
   libgl-dev libegl-dev libegl1-mesa-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0

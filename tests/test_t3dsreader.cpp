@@ -12,7 +12,7 @@
 
 #include "import3ds/T3dsTraceLine.h"
 #include "import3ds/T3dsreader.h"
-#include "tests/test_t3dsreader_chunks.h"
+#include "import3ds/T3dsChunkWriter.h"
 
 using namespace chunks;
 
@@ -81,17 +81,6 @@ std::vector<std::string> Lines(const std::string& text)
         from = nl + 1;
     }
     return lines;
-}
-
-// A track chunk: five unknown words, the key count, one more word, the keys.
-Bytes Track(uint16_t id, uint16_t keys, const Bytes& keyBytes)
-{
-    return Chunk(id, U16(0) + U16(0x10) + U16(0) + U16(0) + U16(0xABCD) + U16(keys) + U16(0xFFFF) + keyBytes);
-}
-
-Bytes SplineKey(uint16_t frame, uint16_t flags, const Bytes& splineValues, const Bytes& data)
-{
-    return U16(frame) + U16(0x7777) + U16(flags) + splineValues + data;
 }
 
 const char* const TrackHeaderTrace = "  Unknown #0: 0x0\n"

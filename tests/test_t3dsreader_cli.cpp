@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "import3ds/T3dsreader.h"
-#include "tests/test_t3dsreader_chunks.h"
+#include "import3ds/T3dsChunkWriter.h"
 
 using namespace chunks;
 

@@ -1,10 +1,13 @@
-// A tiny .3ds writer for tests and benchmarks: little-endian fields and chunks
-// built as byte strings, so a fixture reads like the file's tree.
+// A tiny .3ds writer: little-endian fields and chunks built as byte strings,
+// so a file made in code reads like the file's tree. The tests, the benchmarks
+// and pelvaro-cli validate build their .3ds files with it.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace chunks {
 
@@ -41,18 +44,27 @@ inline Bytes RawChunk(uint16_t id, uint32_t length, const Bytes& payload) { retu
 // A well-formed chunk: the length covers the header and the payload.
 inline Bytes Chunk(uint16_t id, const Bytes& payload) { return RawChunk(id, uint32_t(6 + payload.size()), payload); }
 
-inline Bytes VertexList(std::initializer_list<float> xyz)
+inline Bytes VertexList(const std::vector<float>& xyz)
 {
-    return Chunk(0x4110, U16(uint16_t(xyz.size() / 3)) + F32s(xyz));
+    Bytes body = U16(uint16_t(xyz.size() / 3));
+    for (float v : xyz) body += F32(v);
+    return Chunk(0x4110, body);
 }
+
+inline Bytes VertexList(std::initializer_list<float> xyz) { return VertexList(std::vector<float>(xyz)); }
 
 struct FaceEntry { uint16_t a, b, c, flags; };
 
-inline Bytes FaceList(std::initializer_list<FaceEntry> faces, const Bytes& subChunks = "")
+inline Bytes FaceList(const std::vector<FaceEntry>& faces, const Bytes& subChunks = "")
 {
     Bytes body = U16(uint16_t(faces.size()));
     for (const FaceEntry& f : faces) body += U16(f.a) + U16(f.b) + U16(f.c) + U16(f.flags);
     return Chunk(0x4120, body + subChunks);
+}
+
+inline Bytes FaceList(std::initializer_list<FaceEntry> faces, const Bytes& subChunks = "")
+{
+    return FaceList(std::vector<FaceEntry>(faces), subChunks);
 }
 
 inline Bytes ObjectBlock(const std::string& name, const Bytes& subChunks)
@@ -64,6 +76,19 @@ inline Bytes TriMesh(const Bytes& subChunks) { return Chunk(0x4100, subChunks); 
 
 // Main > Object Mesh > the given object blocks.
 inline Bytes MainFile(const Bytes& objects) { return Chunk(0x4D4D, Chunk(0x3D3D, objects)); }
+
+// A keyframer track chunk: five unknown words, the key count, one more word, the keys.
+inline Bytes Track(uint16_t id, uint16_t keys, const Bytes& keyBytes)
+{
+    return Chunk(id, U16(0) + U16(0x10) + U16(0) + U16(0) + U16(0xABCD) + U16(keys) + U16(0xFFFF) + keyBytes);
+}
+
+// One key of a track: frame, an unknown word, the spline flags, one float per
+// set flag bit (splineValues), then the key's own data.
+inline Bytes SplineKey(uint16_t frame, uint16_t flags, const Bytes& splineValues, const Bytes& data)
+{
+    return U16(frame) + U16(0x7777) + U16(flags) + splineValues + data;
+}
 
 inline bool WriteFile(const std::string& path, const Bytes& bytes)
 {
