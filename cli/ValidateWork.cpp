@@ -63,9 +63,9 @@ public:
     static constexpr uint32_t NoOwner = 0xFFFFFFFFu;
     static constexpr uint32_t Stranger = 0xFFFFFFFEu;
 
-    explicit OwnerNumbers(const TestModel& model)
+    explicit OwnerNumbers(const AppModel& model)
     {
-        for (uint32_t i = 0; i < uint32_t(TestModel::PoolSize); i++) index_[model.ObjectPool[i]] = i;
+        for (uint32_t i = 0; i < uint32_t(AppModel::PoolSize); i++) index_[model.ObjectPool[i]] = i;
     }
     uint32_t Of(const T3DObject* owner) const
     {
@@ -387,7 +387,7 @@ bool RunScene(const CasePlan& plan, const std::string& modelPath, CaseDigests* o
     SceneOptions options = plan.Options;
     if (plan.BuiltModel) options.model = modelPath;
     if (!app->Apply(options, error)) return false;
-    TestModel& model = app->Model;
+    AppModel& model = app->Model;
     const OwnerNumbers owners(model);
     BitsHash run;
     model.Start();
