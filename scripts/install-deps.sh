@@ -15,6 +15,8 @@ PACKAGES=(
   libglu1-mesa-dev mesa-utils
   # window, dialogs, images
   libfltk1.3-dev fluid libx11-dev libstb-dev libpng-dev
+  # pelvaro-cli's plots and result files
+  libcairo2-dev nlohmann-json3-dev
   # fonts
   libfreetype-dev libfontconfig-dev fontconfig fonts-liberation
   # GUI tests under a virtual X server

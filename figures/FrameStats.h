@@ -1,0 +1,48 @@
+// FrameStats: the distribution of a series of frame times, and how far the
+// medians of repeated runs of one scene agree.
+#pragma once
+#include <cstddef>
+#include <vector>
+
+// Percentiles are nearest-rank: pP is the value at rank ceil(P/100 x n) of the
+// ascending series (1-based), so every percentile is a frame time that really
+// occurred and p100 is the maximum. The median is the middle value, or the
+// mean of the two middle values of an even count. stddev is the population
+// deviation (divide by n): it describes the frames of this run, not a sample.
+struct SeriesSummary {
+    size_t count = 0;
+    double median = 0, mean = 0, p25 = 0, p75 = 0, p95 = 0, p99 = 0, min = 0, max = 0, stddev = 0;
+};
+
+// All zero for an empty series. sorted receives the values in ascending order
+// (the caller's buffer, so that a caller summing many series reuses it).
+SeriesSummary Summarize(const double* values, size_t count, std::vector<double>& sorted);
+SeriesSummary Summarize(const std::vector<double>& values);
+
+// Nearest-rank percentile of an ascending series; 0 for an empty one.
+double NearestRank(const std::vector<double>& sorted, double percent);
+
+// The agreement of repeated runs: each run gives one median frame time (ms).
+struct RunSpread {
+    size_t runs = 0;
+    double median = 0;    // median of the runs' medians
+    double min = 0, max = 0;
+    double percent = 0;   // (max - min) / median x 100
+};
+
+RunSpread SpreadOf(const std::vector<double>& runMediansMs);
+
+// Runs further apart than this are reported as disagreeing.
+constexpr double NoiseLimitPercent = 5.0;
+
+// Frames per second of a frame time in ms; 0 for a time of 0 or less.
+double FpsOfMs(double ms);
+
+// The interval of frame rates a result claims, used to tell a change from
+// noise: the slowest and fastest run medians when there are several runs; for
+// a single run the middle half of its frames (p75 and p25), since one run
+// carries no run-to-run spread of its own.
+struct FpsInterval {
+    double low = 0, high = 0;
+};
+FpsInterval IntervalOf(const RunSpread& spread, const SeriesSummary& singleRun);

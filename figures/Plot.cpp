@@ -1,0 +1,278 @@
+// Plot: one drawing code per plot on a cairo context; the surface decides the
+// format. Writes go through OutputFile, so a failed write is reported.
+#include "figures/Plot.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <strings.h>
+
+#include "figures/OutputFile.h"
+
+namespace {
+
+using DrawFn = std::function<void(cairo_t*)>;
+
+struct Rgb { double r, g, b; };
+const Rgb StageColors[StageLineCount] = {{0.20, 0.40, 0.80}, {0.90, 0.55, 0.10}, {0.30, 0.70, 0.30},
+                                         {0.80, 0.25, 0.25}, {0.55, 0.40, 0.75}, {0.55, 0.35, 0.25},
+                                         {0.70, 0.70, 0.70}};
+
+cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length)
+{
+    return static_cast<OutputFile*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// The drawing onto a surface of the path's format, then the file closed and checked.
+bool WritePlot(const std::string& path, const DrawFn& draw, std::string* error)
+{
+    const PlotFormat format = PlotFormatOf(path);
+    if (format == PlotFormat::Unknown) {
+        *error = "cannot write \"" + path + "\": the plot's name must end in .png, .svg or .pdf";
+        return false;
+    }
+    OutputFile out;
+    if (!out.Open(path, error)) return false;
+    cairo_surface_t* surface =
+        format == PlotFormat::Png ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, PlotWidth, PlotHeight)
+        : format == PlotFormat::Svg ? cairo_svg_surface_create_for_stream(WriteToFile, &out, PlotWidth, PlotHeight)
+                                    : cairo_pdf_surface_create_for_stream(WriteToFile, &out, PlotWidth, PlotHeight);
+    cairo_t* cr = cairo_create(surface);
+    draw(cr);
+    cairo_destroy(cr);
+    cairo_status_t status = format == PlotFormat::Png ? cairo_surface_write_to_png_stream(surface, WriteToFile, &out)
+                                                      : CAIRO_STATUS_SUCCESS;
+    cairo_surface_finish(surface);                   // SVG and PDF are written out here
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    const bool closed = out.Close(error);            // the write's own reason comes first
+    if (closed && status != CAIRO_STATUS_SUCCESS) {
+        *error = "cannot write \"" + path + "\": " + cairo_status_to_string(status);
+        return false;
+    }
+    return closed;
+}
+
+void SetColor(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+void Text(cairo_t* cr, double x, double y, const std::string& text, double size, double alignX = 0.0,
+          bool bold = false)
+{
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, text.c_str(), &e);
+    cairo_move_to(cr, x - alignX * e.x_advance, y);
+    cairo_show_text(cr, text.c_str());
+}
+
+void Line(cairo_t* cr, double x0, double y0, double x1, double y1, double width, bool dashed = false)
+{
+    const double dash[] = {6.0, 4.0};
+    cairo_set_dash(cr, dash, dashed ? 2 : 0, 0.0);
+    cairo_set_line_width(cr, width);
+    cairo_move_to(cr, x0, y0);
+    cairo_line_to(cr, x1, y1);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, dash, 0, 0.0);
+}
+
+void Background(cairo_t* cr, const std::string& title, const std::string& subtitle)
+{
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    Text(cr, 20, 28, title, 16, 0.0, true);
+    cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+    Text(cr, 20, 48, subtitle, 11);
+}
+
+// A step of 1, 2 or 5 times a power of ten giving about five ticks up to top.
+double NiceStep(double top)
+{
+    const double raw = top / 5.0;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * power >= raw) return m * power;
+    return 10.0 * power;
+}
+
+std::string Number(double value, const char* format = "%g")
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+struct Box { double x, y, w, h; };
+
+// Ticks, grid and the axis's label on the left side of box for 0..top.
+void ValueAxis(cairo_t* cr, const Box& b, double top, const std::string& label)
+{
+    const double step = NiceStep(top);
+    for (double v = 0.0; v <= top * 1.0001; v += step) {
+        const double y = b.y + b.h - v / top * b.h;
+        cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+        Line(cr, b.x, y, b.x + b.w, y, 1.0);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        Text(cr, b.x - 6, y + 4, Number(v), 11, 1.0);
+    }
+    cairo_save(cr);
+    cairo_translate(cr, b.x - 48, b.y + b.h / 2);
+    cairo_rotate(cr, -M_PI / 2);
+    Text(cr, 0, 0, label, 12, 0.5);
+    cairo_restore(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    Line(cr, b.x, b.y, b.x, b.y + b.h, 1.0);
+    Line(cr, b.x, b.y + b.h, b.x + b.w, b.y + b.h, 1.0);
+}
+
+void DrawFrames(cairo_t* cr, const FramePlot& p)
+{
+    Background(cr, p.title, p.subtitle);
+    const Box b{80, 80, 660, 450};
+    double maxMs = 0.0;
+    for (size_t i = 0; i < p.count; i++) maxMs = std::max(maxMs, p.frameMs[i]);
+    // Rare long frames would flatten the rest: the axis stops at twice p95 and
+    // taller frames are drawn at its top.
+    const double top = std::max(1e-6, std::min(maxMs, 2.0 * p.p95Ms) * 1.08);
+    ValueAxis(cr, b, top, "frame time (ms)");
+    Text(cr, b.x + b.w / 2, b.y + b.h + 36, "frame of the measured run", 12, 0.5);
+    const double xStep = NiceStep(double(std::max<size_t>(p.count, 1)));
+    for (double f = 0.0; f <= double(p.count); f += xStep)
+        Text(cr, b.x + f / std::max<size_t>(p.count, 1) * b.w, b.y + b.h + 16, Number(f), 11, 0.5);
+    SetColor(cr, StageColors[0]);
+    cairo_set_line_width(cr, 1.0);
+    for (size_t i = 0; i < p.count; i++) {
+        const double x = b.x + (double(i) + 0.5) / double(p.count) * b.w;
+        const double y = b.y + b.h - std::min(p.frameMs[i], top) / top * b.h;
+        if (i == 0) cairo_move_to(cr, x, y);
+        else cairo_line_to(cr, x, y);
+    }
+    cairo_stroke(cr);
+    const struct { double ms; const char* name; Rgb color; } marks[] = {
+        {p.medianMs, "median", {0.1, 0.6, 0.1}}, {p.p95Ms, "p95", {0.85, 0.2, 0.1}}};
+    for (const auto& m : marks) {
+        const double y = b.y + b.h - m.ms / top * b.h;
+        SetColor(cr, m.color);
+        Line(cr, b.x, y, b.x + b.w, y, 2.0, true);
+        Text(cr, b.x + b.w - 4, y - 5, std::string(m.name) + " " + Number(m.ms, "%.3f") + " ms", 12, 1.0, true);
+    }
+    if (maxMs > top) {
+        cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+        Text(cr, b.x + 4, b.y - 6, "frames over " + Number(top, "%.1f") + " ms drawn at the top (longest " +
+                                       Number(maxMs, "%.1f") + " ms)", 11);
+    }
+    // The frame's stages as one bar of 100 %.
+    const Box bar{762, 80, 50, 450};
+    double y = bar.y + bar.h;
+    for (int s = 0; s < StageLineCount; s++) {
+        const double h = std::max(0.0, p.sharePercent[s]) / 100.0 * bar.h;
+        SetColor(cr, StageColors[s]);
+        cairo_rectangle(cr, bar.x, y - h, bar.w, h);
+        cairo_fill(cr);
+        y -= h;
+        cairo_rectangle(cr, 826, 90 + 22 * s, 12, 12);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        Text(cr, 842, 101 + 22 * s, Number(p.sharePercent[s], "%.1f") + " % " + StageLineNames[s], 10);
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_rectangle(cr, bar.x, bar.y, bar.w, bar.h);
+    cairo_set_line_width(cr, 1.0);
+    cairo_stroke(cr);
+    Text(cr, bar.x + bar.w / 2, bar.y + bar.h + 16, "share of", 11, 0.5);
+    Text(cr, bar.x + bar.w / 2, bar.y + bar.h + 30, "the frame", 11, 0.5);
+}
+
+// Frame rates of the scenes span three decades (1000 objects against one), so
+// the fps axis is logarithmic: equal ratios are equal lengths, as the score's
+// geometric mean treats them.
+struct LogAxis {
+    double lo, hi;                                 // powers of ten around the values
+    double x0, width;
+    double At(double v) const { return x0 + (std::log10(std::max(v, lo)) - std::log10(lo)) / std::log10(hi / lo) * width; }
+};
+
+LogAxis SuiteAxis(const SuitePlot& p, double x0, double width)
+{
+    double lo = p.score > 0.0 ? p.score : 1.0, hi = lo;
+    for (size_t i = 0; i < p.fps.size(); i++) {
+        for (double v : {p.fps[i], p.low[i], p.high[i]})
+            if (v > 0.0) lo = std::min(lo, v), hi = std::max(hi, v);
+    }
+    lo = std::pow(10.0, std::floor(std::log10(lo)));
+    hi = std::pow(10.0, std::ceil(std::log10(hi * 1.0001)));
+    return LogAxis{lo, hi, x0, width};
+}
+
+void DrawSuite(cairo_t* cr, const SuitePlot& p)
+{
+    Background(cr, p.title, p.subtitle);
+    const Box b{340, 70, 620, 470};
+    const LogAxis axis = SuiteAxis(p, b.x, b.w);
+    for (double decade = axis.lo; decade < axis.hi * 1.0001; decade *= 10.0)
+        for (double m : {1.0, 2.0, 5.0}) {
+            const double v = decade * m;
+            if (v > axis.hi * 1.0001) break;
+            const double x = axis.At(v);
+            cairo_set_source_rgb(cr, m == 1.0 ? 0.75 : 0.9, m == 1.0 ? 0.75 : 0.9, m == 1.0 ? 0.75 : 0.9);
+            Line(cr, x, b.y, x, b.y + b.h, 1.0);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            Text(cr, x, b.y + b.h + 16, Number(v), 11, 0.5);
+        }
+    Text(cr, b.x + b.w / 2, b.y + b.h + 36,
+         "frames per second, log scale (bar: median of the runs; whisker: slowest to fastest run)", 12, 0.5);
+    const size_t n = std::max<size_t>(p.names.size(), 1);
+    const double row = b.h / double(n);
+    for (size_t i = 0; i < p.names.size(); i++) {
+        const double mid = b.y + row * (double(i) + 0.5);
+        const double barH = std::min(row * 0.6, 22.0);
+        SetColor(cr, StageColors[0]);
+        cairo_rectangle(cr, b.x, mid - barH / 2, axis.At(p.fps[i]) - b.x, barH);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        const double lo = axis.At(p.low[i]), hi = axis.At(p.high[i]);
+        Line(cr, lo, mid, hi, mid, 1.5);
+        Line(cr, lo, mid - barH / 3, lo, mid + barH / 3, 1.5);
+        Line(cr, hi, mid - barH / 3, hi, mid + barH / 3, 1.5);
+        Text(cr, b.x - 8, mid + 4, p.names[i], std::min(11.0, row * 0.7), 1.0);
+        Text(cr, hi + 6, mid + 4, Number(p.fps[i], "%.1f"), std::min(10.0, row * 0.6));
+    }
+    const double x = axis.At(p.score);
+    cairo_set_source_rgb(cr, 0.85, 0.2, 0.1);
+    Line(cr, x, b.y - 4, x, b.y + b.h, 2.0, true);
+    Text(cr, x, b.y - 8, "score " + Number(p.score, "%.1f") + " (geometric mean of the scenes' fps)", 12, 0.5, true);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    Line(cr, b.x, b.y, b.x, b.y + b.h, 1.0);
+    Line(cr, b.x, b.y + b.h, b.x + b.w, b.y + b.h, 1.0);
+}
+
+}  // namespace
+
+PlotFormat PlotFormatOf(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return PlotFormat::Unknown;
+    const char* ext = path.c_str() + dot + 1;
+    if (strcasecmp(ext, "png") == 0) return PlotFormat::Png;
+    if (strcasecmp(ext, "svg") == 0) return PlotFormat::Svg;
+    if (strcasecmp(ext, "pdf") == 0) return PlotFormat::Pdf;
+    return PlotFormat::Unknown;
+}
+
+bool WriteFramePlot(const std::string& path, const FramePlot& plot, std::string* error)
+{
+    return WritePlot(path, [&plot](cairo_t* cr) { DrawFrames(cr, plot); }, error);
+}
+
+bool WriteSuitePlot(const std::string& path, const SuitePlot& plot, std::string* error)
+{
+    return WritePlot(path, [&plot](cairo_t* cr) { DrawSuite(cr, plot); }, error);
+}

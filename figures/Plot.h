@@ -1,0 +1,38 @@
+// Plot: bench's and suite's figures as pictures, drawn once with cairo and
+// written as PNG, SVG or PDF by the file name's extension. Every plot is
+// PlotWidth x PlotHeight (pixels in PNG, points in SVG and PDF).
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "figures/Results.h"
+
+enum class PlotFormat { Png, Svg, Pdf, Unknown };
+PlotFormat PlotFormatOf(const std::string& path);   // by extension, any case
+constexpr int PlotWidth = 1000, PlotHeight = 600;
+
+// bench: each frame's time over the run with its median and p95 lines, and
+// the stage shares of the frame as one stacked bar.
+struct FramePlot {
+    std::string title;                     // the scene
+    std::string subtitle;                  // machine and run
+    const double* frameMs = nullptr;       // in frame order
+    size_t count = 0;
+    double medianMs = 0.0, p95Ms = 0.0;
+    double sharePercent[StageLineCount] = {};
+};
+
+// suite: each scene's median fps as a bar, its fps interval as a whisker, and
+// the score as a line across.
+struct SuitePlot {
+    std::string title, subtitle;
+    std::vector<std::string> names;
+    std::vector<double> fps, low, high;
+    double score = 0.0;
+};
+
+// False with "cannot write "path": reason" in *error; the file is written
+// completely or reported.
+bool WriteFramePlot(const std::string& path, const FramePlot& plot, std::string* error);
+bool WriteSuitePlot(const std::string& path, const SuitePlot& plot, std::string* error);
