@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/TestModel.h"
+#include "app/AppModel.h"
 
 float FitRadiusFor(int layoutIndex, float orbitRadius)
 {
     const double R = orbitRadius;
     double distance = std::sqrt(R * R + 15.0 * 15.0);            // "10 Objects": the camera sits 15 below
-    if (layoutIndex == TestModel::LayoutOne) distance = R;
-    if (layoutIndex == TestModel::LayoutThousand) distance = std::sqrt(200.0 * 200.0 + 600.0 * 600.0);
+    if (layoutIndex == AppModel::LayoutOne) distance = R;
+    if (layoutIndex == AppModel::LayoutThousand) distance = std::sqrt(200.0 * 200.0 + 600.0 * 600.0);
     return float(0.3 * distance);
 }
 

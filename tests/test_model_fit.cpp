@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/ModelFit.h"
-#include "app/TestModel.h"
+#include "app/AppModel.h"
 #include "import3ds/T3dsreader.h"
 
 namespace {
@@ -70,9 +70,9 @@ TEST(ModelFit, TinyAndHugeMeshesEndCentredWithTheChosenRadius)
 
 TEST(ModelFit, RadiusFollowsTheLayoutsCamera)
 {
-    EXPECT_FLOAT_EQ(FitRadiusFor(TestModel::LayoutTen, 200.0f), float(0.3 * std::sqrt(200.0 * 200.0 + 225.0)));
-    EXPECT_FLOAT_EQ(FitRadiusFor(TestModel::LayoutOne, 100.0f), 30.0f);
-    EXPECT_FLOAT_EQ(FitRadiusFor(TestModel::LayoutThousand, 200.0f), float(0.3 * std::sqrt(400000.0)));
+    EXPECT_FLOAT_EQ(FitRadiusFor(AppModel::LayoutTen, 200.0f), float(0.3 * std::sqrt(200.0 * 200.0 + 225.0)));
+    EXPECT_FLOAT_EQ(FitRadiusFor(AppModel::LayoutOne, 100.0f), 30.0f);
+    EXPECT_FLOAT_EQ(FitRadiusFor(AppModel::LayoutThousand, 200.0f), float(0.3 * std::sqrt(400000.0)));
 }
 
 // Every real file with vertices, from half-diagonals under one unit to
