@@ -18,6 +18,15 @@ namespace {
 constexpr float FirstCameraAngle = 0.13089584f;   // one sixth of 0.785375, as a float
 constexpr float LightmapRowProgress = 0.390625f;   // 100 / 256: the gauge after each row
 
+// One gauge: the stage's truncated share of sum in per cent, 0..100 (a
+// negative stage time, or one that is not a number, shows 0).
+int StageShare(float stageMs, double sum)
+{
+    const double share = 100.0 * double(stageMs) / sum;
+    if (!(share > 0.0)) return 0;
+    return share >= 100.0 ? 100 : int(share);
+}
+
 }  // namespace
 
 AppModel::AppModel(TScene* scene, T3DSReader* reader, TLight* light)
@@ -132,7 +141,6 @@ void AppModel::FillLightmapColor(uint8_t red, uint8_t green, uint8_t blue,
         progress += LightmapRowProgress;
         if (rowDone) rowDone(int(progress));
     }
-    if (rowDone) rowDone(0);
     ResetRateMeasurement();
 }
 
@@ -215,13 +223,12 @@ bool AppModel::ComputeStageGauges(const StageTimings& times, StageGauges* gauges
 {
     const double sum = double(times.TransformTime) + times.CullTime + times.ShadeTime + times.SortTime +
                        times.ClipTime + times.RasterTime;
-    const int g = int(sum * 0.01);                   // truncated: the shares may sum to over 100
-    if (g == 0) return false;
-    gauges->Trans = int(double(times.TransformTime) / g);
-    gauges->Cull = int(double(times.CullTime) / g);
-    gauges->Shade = int(double(times.ShadeTime) / g);
-    gauges->Sort = int(double(times.SortTime) / g);
-    gauges->Clip = int(double(times.ClipTime) / g);
-    gauges->Raster = int(double(times.RasterTime) / g);
+    if (!(sum > 0.0)) return false;                  // an empty or unmeasured frame keeps the gauges
+    gauges->Trans = StageShare(times.TransformTime, sum);
+    gauges->Cull = StageShare(times.CullTime, sum);
+    gauges->Shade = StageShare(times.ShadeTime, sum);
+    gauges->Sort = StageShare(times.SortTime, sum);
+    gauges->Clip = StageShare(times.ClipTime, sum);
+    gauges->Raster = StageShare(times.RasterTime, sum);
     return true;
 }

@@ -14,7 +14,7 @@
 class T3DSReader;
 
 // What the six "CPU Usage" gauges show: each stage's share of the frame in
-// per cent, truncated (so the six may sum to more than 100).
+// per cent, truncated, so the six sum to at most 100.
 struct StageGauges {
     int Trans, Cull, Clip, Sort, Shade, Raster;
 };
@@ -69,9 +69,9 @@ public:
     // object. A cancelled dialog only calls ResetRateMeasurement.
     void SetObjectColor(uint8_t red, uint8_t green, uint8_t blue);
     // "Lightmap color" confirmed: refills the lightmap row by row; after each
-    // row rowDone (may be empty) gets the gauge's progress 0..100 and may let
-    // other handlers run; at the end it gets 0 and the rate is reset. A
-    // cancelled dialog only calls ResetRateMeasurement.
+    // row, once, rowDone (may be empty) gets the gauge's progress 0..100 and
+    // may let other handlers run. Then the rate is reset. The window sets its
+    // gauge back to 0 afterwards, whether the dialog was confirmed or not.
     void FillLightmapColor(uint8_t red, uint8_t green, uint8_t blue,
                            const std::function<void(int progress)>& rowDone);
     // "None", "Flat", "Gouraud": mode 0, 1 or 2 on every object.
@@ -92,8 +92,9 @@ public:
     // Label1's text: "%.3g" of the rate ("57.3", "100", "1.2e+03"); "--" when
     // the rate is RateUnknown.
     static void FormatRate(float rate, char (&text)[RateTextSize]);
-    // Step 8's arithmetic: false (gauges unchanged) when the stage times sum
-    // to less than 100 ms, so that the truncated hundredth g is 0.
+    // Step 8's arithmetic: each gauge is trunc(100 x its stage time / S), S
+    // the sum of the six, clamped to 0..100. False (gauges unchanged) when S
+    // is not above 0.
     static bool ComputeStageGauges(const StageTimings& times, StageGauges* gauges);
 
 private:

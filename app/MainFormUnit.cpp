@@ -58,24 +58,6 @@ Fl_Box* NewFigureLabel(int x, int y, int w, int h, const char* caption)
     return label;
 }
 
-Fl_Progress* NewGauge(int x, int y, int w, int h)
-{
-    Fl_Progress* gauge = new Fl_Progress(x, y, w, h);
-    gauge->minimum(0);
-    gauge->maximum(100);
-    gauge->value(0);
-    gauge->selection_color(FL_DARK_BLUE);
-    gauge->labelsize(FormFontSize);
-    gauge->copy_label("0%");
-    return gauge;
-}
-
-void SetGauge(Fl_Progress* gauge, int progress)
-{
-    gauge->value(float(progress));
-    gauge->copy_label((std::to_string(progress) + "%").c_str());
-}
-
 // Positions inside a group are given relative to it.
 Fl_Box* NewGroupLabel(Fl_Group* group, int x, int y, const char* caption)
 {
@@ -108,6 +90,22 @@ void DefaultShowMessage(const std::string& text)
 }  // namespace
 
 // ---- controls of our own -------------------------------------------------------
+
+TGauge::TGauge(int x, int y, int w, int h) : Fl_Progress(x, y, w, h)
+{
+    minimum(0);
+    maximum(100);
+    selection_color(FL_DARK_BLUE);
+    labelsize(FormFontSize);
+    SetProgress(0);
+}
+
+void TGauge::SetProgress(int progress)
+{
+    progress = progress < 0 ? 0 : (progress > 100 ? 100 : progress);
+    value(float(progress));
+    copy_label((std::to_string(progress) + "%").c_str());
+}
 
 TTrackBar::TTrackBar(int x, int y, int w, int h) : Fl_Slider(x, y, w, h)
 {
@@ -237,7 +235,7 @@ void TMainForm::BuildFigures()
     Bevel5 = NewBevel(752, 72, 97, 97);
     Button12 = NewButton(760, 80, "Object color", Call<&TMainForm::Button12Click>, this);
     Button13 = NewButton(760, 112, "Lightmap color", Call<&TMainForm::Button13Click>, this);
-    CGauge1 = NewGauge(760, 144, 81, 17);
+    CGauge1 = new TGauge(760, 144, 81, 17);
 }
 
 void TMainForm::BuildCpuUsage()
@@ -247,17 +245,17 @@ void TMainForm::BuildCpuUsage()
     GroupBox2->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
     const int gx = GroupBox2->x(), gy = GroupBox2->y();
     Label9 = NewGroupLabel(GroupBox2, 8, 16, "Transforms");
-    TransGauge = NewGauge(gx + 8, gy + 33, 80, 14);
+    TransGauge = new TGauge(gx + 8, gy + 33, 80, 14);
     Label12 = NewGroupLabel(GroupBox2, 8, 51, "Culling");
-    CullGauge = NewGauge(gx + 8, gy + 68, 80, 14);
+    CullGauge = new TGauge(gx + 8, gy + 68, 80, 14);
     Label10 = NewGroupLabel(GroupBox2, 8, 85, "Clipping");
-    ClipGauge = NewGauge(gx + 8, gy + 102, 80, 14);
+    ClipGauge = new TGauge(gx + 8, gy + 102, 80, 14);
     Label5 = NewGroupLabel(GroupBox2, 8, 120, "Sorting");
-    SortGauge = NewGauge(gx + 8, gy + 137, 80, 14);
+    SortGauge = new TGauge(gx + 8, gy + 137, 80, 14);
     Label13 = NewGroupLabel(GroupBox2, 8, 154, "Shading");
-    ShadeGauge = NewGauge(gx + 8, gy + 171, 80, 14);
+    ShadeGauge = new TGauge(gx + 8, gy + 171, 80, 14);
     Label11 = NewGroupLabel(GroupBox2, 8, 189, "Rasterizing");
-    RasterGauge = NewGauge(gx + 8, gy + 206, 80, 14);
+    RasterGauge = new TGauge(gx + 8, gy + 206, 80, 14);
     GroupBox2->end();
 }
 
@@ -325,13 +323,13 @@ void TMainForm::ShowFrameRate()
 void TMainForm::ShowStageGauges()
 {
     StageGauges g;
-    if (!AppModel::ComputeStageGauges(Scene->StageTimes, &g)) return;   // under 100 ms: unchanged
-    SetGauge(TransGauge, g.Trans);
-    SetGauge(CullGauge, g.Cull);
-    SetGauge(ShadeGauge, g.Shade);
-    SetGauge(SortGauge, g.Sort);
-    SetGauge(ClipGauge, g.Clip);
-    SetGauge(RasterGauge, g.Raster);
+    if (!AppModel::ComputeStageGauges(Scene->StageTimes, &g)) return;   // no time measured: unchanged
+    TransGauge->SetProgress(g.Trans);
+    CullGauge->SetProgress(g.Cull);
+    ShadeGauge->SetProgress(g.Shade);
+    SortGauge->SetProgress(g.Sort);
+    ClipGauge->SetProgress(g.Clip);
+    RasterGauge->SetProgress(g.Raster);
 }
 
 void TMainForm::Button7Click()
@@ -385,17 +383,20 @@ void TMainForm::Button12Click()
         Model.ResetRateMeasurement();
 }
 
+// The gauge follows the fill row by row, with one message pass per row, and
+// goes back to 0 at the end whether or not the dialog was confirmed.
 void TMainForm::Button13Click()
 {
     uint8_t r, g, b;
-    if (!RunColorDialog(r, g, b)) {
+    if (RunColorDialog(r, g, b)) {
+        Model.FillLightmapColor(r, g, b, [this](int progress) {
+            CGauge1->SetProgress(progress);
+            Fl::check();   // other handlers run between rows, as between frames
+        });
+    } else {
         Model.ResetRateMeasurement();
-        return;
     }
-    Model.FillLightmapColor(r, g, b, [this](int progress) {
-        SetGauge(CGauge1, progress);
-        Fl::check();   // other handlers run between rows, as between frames
-    });
+    CGauge1->SetProgress(0);
 }
 
 void TMainForm::RadioButton4Click() { Model.SetShading(int32_t(ShadingMode::None)); }

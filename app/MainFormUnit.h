@@ -37,6 +37,15 @@ protected:
     void draw() override;
 };
 
+// A gauge of 0..100 per cent with its value as text ("37%"). Any value handed
+// to it is clamped to that range, so it never shows more than "100%".
+class TGauge : public Fl_Progress {
+public:
+    TGauge(int x, int y, int w, int h);
+    void SetProgress(int progress);
+    int Progress() const { return int(value()); }
+};
+
 // The three radio buttons of "Object options"; ItemIndex is the checked one.
 class TRadioGroup : public Fl_Group {
 public:
@@ -80,10 +89,10 @@ public:
     Fl_Group* GroupBox1;
     Fl_Round_Button *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
     Fl_Box *Label1, *Label2, *Label3, *Label4;
-    Fl_Progress* CGauge1;
+    TGauge* CGauge1;
     Fl_Group* GroupBox2;
     Fl_Box *Label5, *Label9, *Label10, *Label11, *Label12, *Label13;
-    Fl_Progress *TransGauge, *CullGauge, *ClipGauge, *SortGauge, *ShadeGauge, *RasterGauge;
+    TGauge *TransGauge, *CullGauge, *ClipGauge, *SortGauge, *ShadeGauge, *RasterGauge;
     Fl_Check_Button *CheckBox1, *CheckBox2, *CheckBox3;
 
     void FormCreate();

@@ -40,32 +40,36 @@ void ExpectVec3(const Vec3& got, float x, float y, float z)
     EXPECT_FLOAT_EQ(got.z, z);
 }
 
-TEST(StageGauges, ShareOfTheTruncatedHundredthAndNoChangeBelow100)
+// Each gauge is trunc(100 x stage / sum), clamped to 0..100; a frame whose
+// stage times sum to 0 leaves the gauges as they were. Expectations worked by
+// hand; the shares of one frame never sum to more than 100.
+TEST(StageGauges, TruncatedPerCentOfTheFrameAndNoChangeWithoutTime)
 {
-    StageTimings times{};
-    times.TransformTime = 60, times.CullTime = 20, times.ShadeTime = 30;
-    times.SortTime = 10, times.ClipTime = 10, times.RasterTime = 120;
-    StageGauges g{};
-    ASSERT_TRUE(AppModel::ComputeStageGauges(times, &g));   // sum 250, g = 2: shares sum to 125
-    EXPECT_EQ(g.Trans, 30);
-    EXPECT_EQ(g.Cull, 10);
-    EXPECT_EQ(g.Shade, 15);
-    EXPECT_EQ(g.Sort, 5);
-    EXPECT_EQ(g.Clip, 5);
-    EXPECT_EQ(g.Raster, 60);
-
-    times = StageTimings{};
-    times.RasterTime = 100;                                   // exactly 100: g = 1, no rounding down to 0
-    ASSERT_TRUE(AppModel::ComputeStageGauges(times, &g));
-    EXPECT_EQ(g.Raster, 100);
-    EXPECT_EQ(g.Trans, 0);
-
+    // StageTimings order: Transform, Clip, Shade, Raster, Cull, Sort.
+    struct Case { const char* frame; StageTimings times; bool changed; StageGauges gauges; };
     const StageGauges before{1, 2, 3, 4, 5, 6};
-    g = before;
-    times.RasterTime = 99;
-    EXPECT_FALSE(AppModel::ComputeStageGauges(times, &g));
-    EXPECT_EQ(g.Trans, 1);                                    // untouched
-    EXPECT_EQ(g.Raster, 6);
+    const Case cases[] = {
+        {"250 ms", {60, 10, 30, 120, 20, 10}, true, {24, 8, 4, 4, 12, 48}},
+        {"raster alone, 100 ms", {0, 0, 0, 100, 0, 0}, true, {0, 0, 0, 0, 0, 100}},
+        {"raster alone, 99 ms", {0, 0, 0, 99, 0, 0}, true, {0, 0, 0, 0, 0, 100}},
+        {"10 ms in fractions", {2.5f, 0.5f, 1, 5, 0.5f, 0.5f}, true, {25, 5, 5, 5, 10, 50}},
+        {"thirds", {1, 0, 0, 1, 1, 0}, true, {33, 33, 0, 0, 0, 33}},
+        {"a negative stage time", {-1, 0, 0, 3, 0, 0}, true, {0, 0, 0, 0, 0, 100}},
+        {"nothing measured", {0, 0, 0, 0, 0, 0}, false, before},
+        {"negative sum", {-2, 0, 0, 1, 0, 0}, false, before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        StageGauges g = before;
+        EXPECT_EQ(AppModel::ComputeStageGauges(c.times, &g), c.changed);
+        EXPECT_EQ(g.Trans, c.gauges.Trans);
+        EXPECT_EQ(g.Cull, c.gauges.Cull);
+        EXPECT_EQ(g.Clip, c.gauges.Clip);
+        EXPECT_EQ(g.Sort, c.gauges.Sort);
+        EXPECT_EQ(g.Shade, c.gauges.Shade);
+        EXPECT_EQ(g.Raster, c.gauges.Raster);
+        EXPECT_LE(g.Trans + g.Cull + g.Clip + g.Sort + g.Shade + g.Raster, c.changed ? 100 : 21);
+    }
 }
 
 TEST_F(Model, RateLabelIsFramesPerSecondSinceTheReset)
@@ -196,14 +200,14 @@ TEST_F(Model, ColourShadingAndSolidsReachEveryObject)
     EXPECT_EQ(model.ObjectPool[7]->Shading, int32_t(ShadingMode::Gouraud));
 }
 
-TEST_F(Model, LightmapFillReportsTruncatedProgressThenZero)
+// One report per row, no more: the window lets other handlers run at each.
+TEST_F(Model, LightmapFillReportsTruncatedProgressOncePerRow)
 {
     std::vector<int> progress;
     model.FillLightmapColor(0, 0, 0, [&](int p) { progress.push_back(p); });
-    ASSERT_EQ(progress.size(), 257u);
+    ASSERT_EQ(progress.size(), 256u);
     EXPECT_EQ(std::vector<int>(progress.begin(), progress.begin() + 6), (std::vector<int>{0, 0, 1, 1, 1, 2}));
     EXPECT_EQ(progress[255], 100);                            // after the last row
-    EXPECT_EQ(progress[256], 0);                              // and back
     size_t nonZero = 0;                                       // black fill: every row rewritten
     for (size_t i = 0; i < TLight::LightmapBytes; i++) nonZero += light.Lightmap[i] != 0;
     EXPECT_EQ(nonZero, 0u);
