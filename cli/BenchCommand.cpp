@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "cli/SceneSetup.h"
 #include "engine/ProgramClock.h"
 
@@ -125,17 +126,6 @@ double StageShare(const BenchResult& r, int stage)
 double PerFrame(double total, int32_t frames)
 {
     return frames > 0 ? total / frames : 0.0;
-}
-
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') out += char('\\'), out += char(c);
-        else if (c < 0x20) { char esc[8]; std::snprintf(esc, sizeof esc, "\\u%04x", c); out += esc; }
-        else out += char(c);
-    }
-    return out + "\"";
 }
 
 std::string JsonNullable(const std::string& text)

@@ -12,7 +12,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "cli/CheckedOutput.h"
 #include "cli/Commands.h"
+#include "cli/JsonText.h"
 #include "cli/SceneSetup.h"
 #include "cli/ValidateTable.h"
 #include "cli/ValidateWork.h"
@@ -102,17 +104,6 @@ const char* VerdictKey(const Verdict& v)
     return "missing";
 }
 
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') out += char('\\'), out += char(c);
-        else if (c < 0x20) { char esc[8]; std::snprintf(esc, sizeof esc, "\\u%04x", c); out += esc; }
-        else out += char(c);
-    }
-    return out + "\"";
-}
-
 std::string CompilerText()
 {
 #if defined(__clang__)
@@ -166,32 +157,6 @@ void PrintJson(const std::vector<ValidateCase>& cases, const std::vector<CaseDig
     }
     const int differ = int(cases.size()) - o.same;
     std::printf("],\"same\":%d,\"differ\":%d,\"all_same\":%s}\n", o.same, differ, differ == 0 ? "true" : "false");
-}
-
-// Writes text to path through to close; false with the reason in *error.
-bool WriteChecked(const std::string& path, const std::string& text, std::string* error)
-{
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
-    const int writeErrno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        *error = std::strerror(!written ? writeErrno : errno);
-        return false;
-    }
-    return true;
-}
-
-// Standard output through to the end: false with the reason when a line was lost.
-bool StdoutWritten(std::string* error)
-{
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
-    *error = std::strerror(errno);
-    return false;
 }
 
 bool LoadTable(const ValidateOptions& o, DigestTable* table, std::string* name, std::string* error)
@@ -260,10 +225,6 @@ int RunValidate(const ValidateOptions& o)
     if (o.list) {
         for (const ValidateCase& c : cases)
             std::printf("%-40s %6d frames  %s\n", c.Name.c_str(), c.Frames, c.Description.c_str());
-        if (!StdoutWritten(&error)) {
-            std::fprintf(stderr, "pelvaro-cli validate: standard output: %s\n", error.c_str());
-            return ExitFailed;
-        }
         return ExitOk;
     }
     DigestTable table;
@@ -292,17 +253,13 @@ int RunValidate(const ValidateOptions& o)
 
     if (o.json) PrintJson(cases, digests, outcome, table, tableName);
     else PrintText(cases, outcome, table, tableName);
-    if (!StdoutWritten(&error)) {
-        std::fprintf(stderr, "pelvaro-cli validate: standard output: %s\n", error.c_str());
-        return ExitFailed;
-    }
     if (!o.writeExpected.empty()) {
         // The cases run replace their lines; the others keep theirs.
         for (size_t i = 0; i < cases.size(); i++)
             table[cases[i].Name] = ExpectedDigests{cases[i].Frames, cases[i].Every, digests[i]};
-        if (!WriteChecked(o.writeExpected, FormatDigestTable(ValidateCases(), table), &error)) {
-            std::fprintf(stderr, "pelvaro-cli validate: cannot write \"%s\": %s\n", o.writeExpected.c_str(),
-                         error.c_str());
+        const std::string text = FormatDigestTable(ValidateCases(), table);
+        if (!WriteWholeFile(o.writeExpected, text.data(), text.size(), &error)) {
+            std::fprintf(stderr, "pelvaro-cli validate: %s\n", error.c_str());
             return ExitFailed;
         }
         std::fprintf(stderr, "pelvaro-cli validate: wrote the table to %s (%zu cases run, %d of them changed)\n",
