@@ -2,6 +2,7 @@
 // a bitmap file into texels ready for a 2D texture upload; SaveBMPFile writes a
 // picture as a 24-bit bitmap file.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,11 +24,18 @@ struct BMPTexture {
     BMPTexture& operator=(const BMPTexture&) = delete;
 };
 
-// Reads a bitmap file (1, 4, 8, 16, 24 or 32 bits per pixel, RLE4/RLE8 too).
-// Texel row 0 is the bitmap's bottom row; each texel is red, green, blue and,
-// with alpha, 255. Null when the file is missing, is not a bitmap, is cut
-// short, or memory runs out; nothing is shown and nothing leaks.
+// Reads a bitmap file: core, info, V4 and V5 headers; 1, 4 and 8 bits through
+// a palette, RLE8 and RLE4; 16 and 32 bits with default or BI_BITFIELDS
+// channels (a channel narrower than 8 bits is widened by a shift); 24 bits;
+// rows bottom-up or top-down. Texel row 0 is the bitmap's bottom row; each
+// texel is red, green, blue and, with alpha, 255. Null when the file is
+// missing, is not a bitmap or one of those variants, is cut short, holds more
+// than 2^31 bytes of texels, or memory runs out; nothing is shown and nothing
+// leaks.
 std::unique_ptr<BMPTexture> LoadBMPTexture(const char* fileName, bool withAlpha);
+
+// The same from a whole file's bytes in memory.
+std::unique_ptr<BMPTexture> DecodeBMPTexture(const uint8_t* bytes, size_t size, bool withAlpha);
 
 // Writes width x height RGB pixels (3 bytes each, rows top-down) to fileName
 // as a 24-bit uncompressed bitmap file. Throws std::system_error whose what()

@@ -1,10 +1,11 @@
 # pelvaro_glutil: the panel's utilities that stand on their own: bitmap files
-# (FLTK's reader, our writer), printing through CUPS, the extension query and
+# (our reader and writer), printing through CUPS, the extension query and
 # the X display's depth.
 find_package(Cups REQUIRED)
 
 add_library(pelvaro_glutil STATIC
   ${CMAKE_CURRENT_LIST_DIR}/BmpTexture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BmpDecode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelPrint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Extensions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayDepth.cpp)

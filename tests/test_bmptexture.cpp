@@ -1,5 +1,5 @@
-// Bitmap files in and out: LoadBMPTexture through FLTK's reader on files of
-// every common depth, and SaveBMPFile read back through the same reader.
+// Bitmap files in and out: LoadBMPTexture on files of every common depth, and
+// SaveBMPFile read back through the same reader.
 #include "glpanel/BmpTexture.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +136,7 @@ const Picture FourColours16{5, 3, {0xF80000, 0x00F800, 0x0000F8, 0xF8F8F8, 0xF80
                                    0x000000, 0xF80000, 0x00F800, 0x0000F8, 0xF8F8F8,
                                    0xF8F8F8, 0x000000, 0xF80000, 0x00F800, 0x0000F8}};
 // Eight columns: ImageMagick codes a narrower run-length row with the padding
-// as extra pixels, which FLTK's reader carries over into the next row.
+// as extra pixels (narrower pictures are in test_bmpdecode.cpp).
 const Picture EightColumns{8, 3, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFF0000, 0xFF0000, 0x00FF00,
                                   0x000000, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xFFFFFF, 0x0000FF,
                                   0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x0000FF}};

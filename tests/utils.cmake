@@ -9,6 +9,7 @@ target_link_libraries(pelvaro_test_servers PUBLIC pelvaro_test_xvfb Cups::Cups)
 
 add_executable(test_glutil
   ${CMAKE_CURRENT_LIST_DIR}/test_bmptexture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_bmpdecode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_print.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_extensions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_displaydepth.cpp)
@@ -21,3 +22,13 @@ add_executable(test_glutil_panel ${CMAKE_CURRENT_LIST_DIR}/test_print_panel.cpp)
 target_link_libraries(test_glutil_panel PRIVATE pelvaro_glpanel pelvaro_test_servers GTest::gtest_main)
 target_compile_definitions(test_glutil_panel PRIVATE ${PELVARO_TEST_DEFINES})
 gtest_discover_tests(test_glutil_panel DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+
+# The bitmap decoder's fuzzing corpus (tests/fuzz/bmp_corpus), run again
+# through the fuzz target by the decoder built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+add_executable(fuzz_bmp_replay ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_bmp.cpp ${CMAKE_CURRENT_LIST_DIR}/fuzz/replay_inputs.cpp
+               ${CMAKE_SOURCE_DIR}/glpanel/BmpDecode.cpp)
+target_compile_options(fuzz_bmp_replay PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all
+                       -fno-omit-frame-pointer)
+target_link_options(fuzz_bmp_replay PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all)
+add_test(NAME fuzz_bmp_replay COMMAND fuzz_bmp_replay ${CMAKE_CURRENT_LIST_DIR}/fuzz/bmp_corpus)
