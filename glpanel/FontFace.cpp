@@ -6,6 +6,7 @@
 namespace {
 
 constexpr int AnsiCharset = 0;
+constexpr int DefaultCharset = 1;   // the default set, which for these codes is ANSI
 constexpr int DefaultPixelHeight = 16;   // a TFont height of 0 asks for the default size
 
 // Windows-1252 code points for 0x80..0x9F; the five unassigned codes stay as they are.
@@ -51,7 +52,8 @@ std::string MatchFontFile(const TFont& font, int* faceIndex, std::string* error)
 
 uint32_t CharsetToUnicode(int charset, int64_t code)
 {
-    if (charset == AnsiCharset && code >= 0x80 && code <= 0x9F) return Cp1252High[code - 0x80];
+    const bool ansi = charset == AnsiCharset || charset == DefaultCharset;
+    if (ansi && code >= 0x80 && code <= 0x9F) return Cp1252High[code - 0x80];
     return code < 0 ? 0 : uint32_t(code);
 }
 

@@ -13,7 +13,8 @@
 std::string MatchFontFile(const TFont& font, int* faceIndex, std::string* error);
 
 // Unicode code point of character code code in the given character set: the
-// ANSI set maps 0x80..0x9F through Windows-1252, everything else is Latin-1.
+// ANSI set (0) and the default set (1) map 0x80..0x9F through Windows-1252,
+// every other set is Latin-1.
 uint32_t CharsetToUnicode(int charset, int64_t code);
 
 class FontFace {

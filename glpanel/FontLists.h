@@ -10,7 +10,7 @@
 struct TFont {
     std::string Name = "Arial";   // family; fontconfig substitutes a metric-compatible face
     int Height = -9;              // < 0: character (em) height in pixels; > 0: cell height; 0: default
-    int Charset = 0;              // 0: ANSI (Windows-1252 codes); any other value: Latin-1 codes
+    int Charset = 0;              // 0 (ANSI), 1 (default): Windows-1252 codes; any other value: Latin-1 codes
     bool Bold = false, Italic = false;
 };
 

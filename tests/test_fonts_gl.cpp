@@ -296,3 +296,98 @@ TEST_F(FontsGL, OverlayDrawsBothLinesAndLeavesTheStateAsFound)
     EXPECT_NE(error.find("0xE9"), std::string::npos) << error;
     EXPECT_EQ(Ink().count, 0);
 }
+
+// The second glyph of an outline text starts where the first one's list
+// moved the pen: by the first glyph's advance.
+TEST_F(FontsGL, OutlineTextMovesOnByEachGlyphsAdvance)
+{
+    const double pixels = 40, x0 = 10;
+    const auto font = Outline(0.1f);
+    ASSERT_TRUE(font);
+    const GLYPHMETRICSFLOAT& i = Metrics(*font, 'I');
+    glColor3f(1, 1, 1);
+    glTranslated(x0, 20, 0);
+    glScaled(pixels, pixels, pixels);
+    DrawOutlineText(font.get(), "II");
+    glLoadIdentity();
+    const int split = int(x0 + i.gmfCellIncX * pixels);
+    const InkBox first = Ink(0, split), second = Ink(split, Width);
+    ASSERT_GT(first.count, 0);
+    ASSERT_GT(second.count, 0);
+    EXPECT_NEAR(first.left - x0, i.gmfptGlyphOrigin.x * pixels, 1.5);
+    EXPECT_NEAR(second.left - first.left, i.gmfCellIncX * pixels, 1.5);
+    EXPECT_NEAR(second.Width(), first.Width(), 1);   // the same bar, rasterised at another fraction of a pixel
+    EXPECT_EQ(second.bottom, first.bottom);
+}
+
+// Codes 0x80..0x9F of the ANSI (0) and default (1) character sets are
+// Windows-1252's: 0x97 is the em dash, a thin bar a whole em wide. In
+// Latin-1 (any other set) they are control codes and draw the missing-glyph box.
+TEST_F(FontsGL, DefaultCharacterSetDrawsWindows1252Codes)
+{
+    const int pixels = 32, x0 = 10, baseline = 30;
+    struct Case { int charset; bool windows1252; };
+    const Case cases[] = {{0, true}, {1, true}, {238, false}};
+    std::unique_ptr<OpenGLFont3D> ansi;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "charset " << c.charset);
+        const TFont arial{"Arial", -pixels, c.charset, false, false};
+        std::string error;
+        std::unique_ptr<OpenGLFont3D> outline(BuildOutlineFont(&arial, 128, 32, 0.0f, 0.1f, WGL_FONT_POLYGONS, &error));
+        std::unique_ptr<OpenGLFont2D> bitmap(BuildBitmapFont(&arial, 128, 32, &error));
+        ASSERT_TRUE(outline && bitmap) << error;
+        const GLYPHMETRICSFLOAT& emDash = outline->GlyphMetrics[0x97 - 128];
+        EXPECT_EQ(emDash.gmfCellIncX == 1.0f, c.windows1252) << emDash.gmfCellIncX;   // Arial's em dash: 2048/2048
+
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor3f(1, 1, 1);
+        glRasterPos2i(x0, baseline);
+        DrawBitmapText(bitmap.get(), "\x97");
+        const InkBox ink = Ink();
+        ASSERT_GT(ink.count, 0);
+        if (c.windows1252) {
+            EXPECT_NEAR(ink.Width(), emDash.gmfBlackBoxX * pixels, 1.5);
+            EXPECT_LE(ink.Height(), 4);
+            EXPECT_GT(ink.bottom, baseline);   // above the baseline
+        } else {
+            EXPECT_GT(ink.Height(), pixels / 2);
+        }
+        if (c.charset == 0) {
+            ansi = std::move(outline);
+        } else if (c.windows1252) {
+            for (int k = 0; k < 32; k++) {   // the default set is the ANSI set, code for code
+                SCOPED_TRACE(128 + k);
+                EXPECT_EQ(outline->GlyphMetrics[k].gmfCellIncX, ansi->GlyphMetrics[k].gmfCellIncX);
+                EXPECT_EQ(outline->GlyphMetrics[k].gmfBlackBoxY, ansi->GlyphMetrics[k].gmfBlackBoxY);
+            }
+        }
+    }
+}
+
+// A font of codes 128..255 draws and measures them: "É" and "é" from their lists.
+TEST_F(FontsGL, CodesAbove127DrawFromAFontThatCoversThem)
+{
+    const int pixels = 32, x0 = 10, baseline = 20;
+    const TFont arial{"Arial", -pixels, 0, false, false};
+    std::string error;
+    std::unique_ptr<OpenGLFont3D> outline(BuildOutlineFont(&arial, 128, 128, 0.0f, 0.1f, WGL_FONT_POLYGONS, &error));
+    std::unique_ptr<OpenGLFont2D> bitmap(BuildBitmapFont(&arial, 128, 128, &error));
+    ASSERT_TRUE(outline && bitmap) << error;
+    const GLYPHMETRICSFLOAT &capital = outline->GlyphMetrics[0xC9 - 128], &small = outline->GlyphMetrics[0xE9 - 128];
+    EXPECT_FLOAT_EQ(capital.gmfCellIncX, 1366.0f / 2048);   // as wide as "E"
+    double xyz[3] = {};
+    MeasureOutlineText(outline.get(), "\xC9\xE9", xyz);
+    EXPECT_DOUBLE_EQ(xyz[0], double(capital.gmfCellIncX) + small.gmfBlackBoxX);
+
+    glColor3f(1, 1, 1);
+    glRasterPos2i(x0, baseline);
+    DrawBitmapText(bitmap.get(), "\xC9\xE9");
+    GLfloat raster[4];
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, raster);
+    EXPECT_NEAR(raster[0] - x0, (capital.gmfCellIncX + small.gmfCellIncX) * pixels, 1.5);
+    const int split = x0 + int(capital.gmfCellIncX * pixels);
+    const InkBox first = Ink(0, split), second = Ink(split, Width);
+    EXPECT_NEAR(first.Height(), capital.gmfBlackBoxY * pixels, 1.5);   // the accent over the capital
+    EXPECT_NEAR(second.Height(), small.gmfBlackBoxY * pixels, 1.5);
+    EXPECT_GT(first.top, second.top);
+}

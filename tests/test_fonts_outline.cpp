@@ -87,7 +87,9 @@ TEST(FontCharset, AnsiCodesAboveAsciiFollowWindows1252)
 {
     struct Case { int charset; int64_t code; uint32_t unicode; };
     const Case cases[] = {{0, 'A', 'A'},    {0, 0x80, 0x20AC}, {0, 0x92, 0x2019}, {0, 0x9F, 0x0178},
-                          {0, 0x81, 0x81},  {0, 0xE9, 0xE9},   {1, 0x80, 0x80},   {0, 0x263A, 0x263A}};
+                          {0, 0x81, 0x81},  {0, 0xE9, 0xE9},   {1, 0x80, 0x20AC}, {0, 0x263A, 0x263A},
+                          {1, 0x97, 0x2014}, {1, 0x81, 0x81},  {1, 0xE9, 0xE9},   {2, 0x80, 0x80},
+                          {238, 0x97, 0x97}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "charset " << c.charset << " code " << c.code);
         EXPECT_EQ(CharsetToUnicode(c.charset, c.code), c.unicode);

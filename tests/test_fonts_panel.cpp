@@ -121,3 +121,36 @@ TEST_F(PanelFonts, APanelNeverShownFreesItsDefaultFontsWhenItGoes)
         EXPECT_EQ(glIsList(base3D) || glIsList(base2D), !current);
     }
 }
+
+// Draw3DText draws a text only when every byte is in the font: one byte
+// outside its range (a tab, or a code above the last glyph) draws nothing.
+TEST_F(PanelFonts, Draw3DTextWithOneByteOutsideTheFontDrawsNothing)
+{
+    PanelWithFonts panel;
+    panel.Create3DFont();
+    ASSERT_NE(panel.Default3D(), nullptr);
+    ASSERT_EQ(panel.Default3D()->FirstGlyph + panel.Default3D()->GlyphCount, 128);
+    auto inked = [&](const char* text) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 64, 0, 32, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslated(2, 4, 0);
+        glScaled(20, 20, 1);
+        glColor3f(1, 1, 1);
+        panel.Draw3DText(text);
+        int lit = 0;
+        const std::vector<uint8_t> rgb = context.ReadPixelsRGB();
+        for (size_t p = 0; p < rgb.size(); p += 3) lit += (rgb[p] | rgb[p + 1] | rgb[p + 2]) != 0;
+        return lit;
+    };
+    EXPECT_GT(inked("II"), 0);
+    for (const char* text : {"I\tI", "I\x80", "\x7f\x80", "\x1fI"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+        EXPECT_EQ(inked(text), 0);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
