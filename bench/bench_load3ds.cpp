@@ -35,16 +35,17 @@ Bytes SyntheticObject()
 void LoadFile(benchmark::State& state, const std::string& path)
 {
     std::FILE* devNull = std::fopen("/dev/null", "w");
-    SetTraceStream(devNull);
     T3DSReader reader;
     T3DObject mesh;
-    for (auto _ : state) {
-        if (reader.Load(path.c_str(), &mesh) != 0) {
-            state.SkipWithError(("cannot open " + path).c_str());
-            break;
+    {
+        const TraceRedirect quiet(devNull);
+        for (auto _ : state) {
+            if (reader.Load(path.c_str(), &mesh) != 0) {
+                state.SkipWithError(("cannot open " + path).c_str());
+                break;
+            }
         }
     }
-    SetTraceStream(nullptr);
     std::fclose(devNull);
     state.counters["vertices"] = mesh.VertexCount;
     state.counters["faces"] = mesh.FaceCount;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -49,14 +50,9 @@ int LayoutIndexOf(int objects)
 // and here it would bury the figures, so it goes nowhere.
 int HeadlessApp::LoadModelQuietly(const std::string& fileName, std::string* error)
 {
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    if (sink != nullptr) SetTraceStream(sink);
-    const int status = Model.LoadModel(fileName.c_str(), error);
-    if (sink != nullptr) {
-        SetTraceStream(nullptr);
-        std::fclose(sink);
-    }
-    return status;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> sink(std::fopen("/dev/null", "w"), std::fclose);
+    const TraceRedirect quiet(sink != nullptr ? sink.get() : TraceStream());
+    return Model.LoadModel(fileName.c_str(), error);
 }
 
 std::string SceneOptions::Describe() const

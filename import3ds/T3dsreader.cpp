@@ -15,6 +15,9 @@ static std::FILE* Trace = nullptr;   // null: stdout (which is not a constant)
 void SetTraceStream(std::FILE* out) { Trace = out; }
 std::FILE* TraceStream() { return Trace != nullptr ? Trace : stdout; }
 
+TraceRedirect::TraceRedirect(std::FILE* out) : previous_(Trace) { Trace = out; }
+TraceRedirect::~TraceRedirect() { Trace = previous_; }
+
 // Searched in this order; one line per kind.
 const ChunkEntry ChunkTable[ChunkTableSize] = {
     {0x0010, "RGB float", DecodeRgbFloat},

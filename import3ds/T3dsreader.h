@@ -40,6 +40,20 @@ public:
 void SetTraceStream(std::FILE* out);
 std::FILE* TraceStream();
 
+// Points the trace at out for the guard's lifetime, then back at the stream
+// set before it, however the scope is left (a return, an exception, a failed
+// test assertion). out stays the caller's to close, after the guard is gone.
+class TraceRedirect {
+public:
+    explicit TraceRedirect(std::FILE* out);
+    ~TraceRedirect();
+    TraceRedirect(const TraceRedirect&) = delete;
+    TraceRedirect& operator=(const TraceRedirect&) = delete;
+
+private:
+    std::FILE* previous_;   // as SetTraceStream last received it (null: stdout)
+};
+
 // Decoders share this signature: the stream stands right after the chunk's
 // 6-byte header, indent is the number of spaces before each trace line, end
 // is the file offset where the chunk ends. The walker seeks to end afterwards

@@ -10,3 +10,8 @@ target_link_options(pelvaro_test_alloc INTERFACE
 # A private Xvfb on a free display number, and the child-process plumbing the
 # other test servers share (tests/XvfbServer.h).
 add_library(pelvaro_test_xvfb STATIC ${CMAKE_CURRENT_LIST_DIR}/XvfbServer.cpp)
+
+# What several test programs share (tests/support/): the reader's trace
+# captured in memory.
+add_library(pelvaro_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/TraceCapture.cpp)
+target_link_libraries(pelvaro_test_support PUBLIC pelvaro_import3ds)

@@ -3,12 +3,12 @@
 add_executable(test_t3dsreader
   ${CMAKE_CURRENT_SOURCE_DIR}/test_t3dsreader.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/test_t3dsreader_models.cpp)
-target_link_libraries(test_t3dsreader PRIVATE pelvaro_import3ds GTest::gtest_main)
+target_link_libraries(test_t3dsreader PRIVATE pelvaro_import3ds pelvaro_test_support GTest::gtest_main)
 target_compile_definitions(test_t3dsreader PRIVATE ${PELVARO_TEST_DEFINES})
 gtest_discover_tests(test_t3dsreader)
 
 add_executable(test_t3dsreader_cli ${CMAKE_CURRENT_SOURCE_DIR}/test_t3dsreader_cli.cpp)
-target_link_libraries(test_t3dsreader_cli PRIVATE pelvaro_import3ds GTest::gtest_main)
+target_link_libraries(test_t3dsreader_cli PRIVATE pelvaro_import3ds pelvaro_test_support GTest::gtest_main)
 target_compile_definitions(test_t3dsreader_cli PRIVATE ${PELVARO_TEST_DEFINES}
                            PELVARO_CLI="$<TARGET_FILE:pelvaro-cli>")
 add_dependencies(test_t3dsreader_cli pelvaro-cli)

@@ -16,6 +16,7 @@
 #include "engine/Tscene.h"
 #include "import3ds/T3dsreader.h"
 #include "tests/XvfbServer.h"
+#include "tests/support/TraceCapture.h"
 
 namespace {
 
@@ -238,8 +239,7 @@ TEST_F(MainFormTest, ShadingSolidsLayoutsAndTrackBar)
 
 TEST_F(MainFormTest, LoadModelReportsAFileThatCannotBeOpenedAndKeepsObjectZero)
 {
-    std::FILE* trace = std::tmpfile();
-    SetTraceStream(trace);
+    TraceCapture trace;
     Choose(Form->RadioGroup1->Item(1));
     const uint32_t faces = Form->Model.ObjectPool[0]->FaceCount;
     std::string chosen = "/nonexistent/model.3ds";
@@ -263,11 +263,7 @@ TEST_F(MainFormTest, LoadModelReportsAFileThatCannotBeOpenedAndKeepsObjectZero)
 
     const std::string model = std::string(PELVARO_MODELS_DIR) + "/RotatingCube.3DS";
     std::FILE* probe = std::fopen(model.c_str(), "rb");
-    if (probe == nullptr) {
-        SetTraceStream(nullptr);
-        std::fclose(trace);
-        GTEST_SKIP() << "models folder not found: " << PELVARO_MODELS_DIR;
-    }
+    if (probe == nullptr) GTEST_SKIP() << "models folder not found: " << PELVARO_MODELS_DIR;
     std::fclose(probe);
     chosen = model;
     Form->Dialogs.OpenModel = [&](std::string& name) {
@@ -279,8 +275,6 @@ TEST_F(MainFormTest, LoadModelReportsAFileThatCannotBeOpenedAndKeepsObjectZero)
     EXPECT_EQ(Scene->Objects, Form->Model.ObjectPool[0]);
     EXPECT_EQ(Form->Model.ObjectPool[1]->FaceCount, 36u);   // the others keep their solids
     EXPECT_EQ(messages_.size(), 1u);
-    SetTraceStream(nullptr);
-    std::fclose(trace);
     Form->Button4Click();   // a solid button rebuilds object 0 as well
     EXPECT_EQ(Form->Model.ObjectPool[0]->FaceCount, 36u);
     Choose(Form->RadioGroup1->Item(1));

@@ -11,6 +11,7 @@
 #include "app/AppModel.h"
 #include "engine/ProgramClock.h"
 #include "import3ds/T3dsreader.h"
+#include "tests/support/TraceCapture.h"
 
 namespace {
 
@@ -229,11 +230,11 @@ TEST_F(Model, LoadedModelIsTheOnlyObjectUntilASolidButton)
     const std::string file = std::string(PELVARO_MODELS_DIR) + "/cube_with_materials.3ds";
     if (std::FILE* f = std::fopen(file.c_str(), "rb")) std::fclose(f);
     else GTEST_SKIP() << "model folder not found: " << file;
-    std::FILE* trace = std::tmpfile();
-    SetTraceStream(trace);
-    const int status = model.LoadModel(file.c_str(), nullptr);
-    SetTraceStream(nullptr);
-    std::fclose(trace);
+    int status = 0;
+    {
+        TraceCapture trace;
+        status = model.LoadModel(file.c_str(), nullptr);
+    }
     ASSERT_EQ(status, 0);
     const std::vector<T3DObject*> list = SceneObjects();
     ASSERT_EQ(list.size(), 1u);

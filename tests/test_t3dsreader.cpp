@@ -13,6 +13,7 @@
 #include "import3ds/T3dsTraceLine.h"
 #include "import3ds/T3dsreader.h"
 #include "import3ds/T3dsChunkWriter.h"
+#include "tests/support/TraceCapture.h"
 
 using namespace chunks;
 
@@ -37,16 +38,9 @@ protected:
     // Loads the named file with the trace captured; Status keeps Load's result.
     std::string LoadPath(const char* path)
     {
-        char* buffer = nullptr;
-        size_t size = 0;
-        std::FILE* trace = open_memstream(&buffer, &size);
-        SetTraceStream(trace);
+        TraceCapture trace;
         Status = Loader.Load(path, &Mesh);
-        SetTraceStream(nullptr);
-        std::fclose(trace);
-        std::string text(buffer, size);
-        std::free(buffer);
-        return text;
+        return trace.Text();
     }
 
     std::string Load(const Bytes& file)

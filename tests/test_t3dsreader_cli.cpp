@@ -11,6 +11,7 @@
 
 #include "import3ds/T3dsreader.h"
 #include "import3ds/T3dsChunkWriter.h"
+#include "tests/support/TraceCapture.h"
 
 using namespace chunks;
 
@@ -60,18 +61,11 @@ protected:
 
 std::string TraceInProcess(const std::string& path)
 {
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* trace = open_memstream(&buffer, &size);
-    SetTraceStream(trace);
+    TraceCapture trace;
     T3DObject mesh;
     T3DSReader reader;
     reader.Load(path.c_str(), &mesh);
-    SetTraceStream(nullptr);
-    std::fclose(trace);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
+    return trace.Text();
 }
 
 const Bytes TwoObjects = MainFile(

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "import3ds/T3dsreader.h"
+#include "tests/support/TraceCapture.h"
 
 namespace {
 
@@ -56,16 +57,9 @@ std::string ReadBytes(const std::string& path)
 
 std::string LoadTraced(T3DSReader& reader, const std::string& path, T3DObject& mesh, int* status)
 {
-    char* buffer = nullptr;
-    size_t size = 0;
-    std::FILE* trace = open_memstream(&buffer, &size);
-    SetTraceStream(trace);
+    TraceCapture trace;
     *status = reader.Load(path.c_str(), &mesh);
-    SetTraceStream(nullptr);
-    std::fclose(trace);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
+    return trace.Text();
 }
 
 size_t Indent(const std::string& line) { return line.find_first_not_of(' '); }
