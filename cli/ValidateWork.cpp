@@ -414,9 +414,11 @@ bool RunFile(const std::string& path, CaseDigests* out, std::string* error)
     }
     T3DObject mesh;
     T3DSReader reader;
-    SetTraceStream(trace);
-    const int status = reader.Load(path.c_str(), &mesh);
-    SetTraceStream(nullptr);
+    int status = 0;
+    {
+        const TraceRedirect capture(trace);
+        status = reader.Load(path.c_str(), &mesh);
+    }
     std::fclose(trace);
     BitsHash hash;
     hash.AddU32(uint32_t(status));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/ModelFit.h"
@@ -81,8 +82,8 @@ TEST(ModelFit, RealFiles)
 {
     const std::filesystem::path dir = PELVARO_MODELS_DIR;
     if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no models folder at " << dir;
-    std::FILE* sink = std::fopen("/dev/null", "w");
-    SetTraceStream(sink);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> sink(std::fopen("/dev/null", "w"), std::fclose);
+    const TraceRedirect quiet(sink.get());
     int fitted = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         std::string ext = entry.path().extension().string();
@@ -96,8 +97,6 @@ TEST(ModelFit, RealFiles)
         ExpectFitted(obj, 60.0f);
         fitted++;
     }
-    SetTraceStream(nullptr);
-    std::fclose(sink);
     EXPECT_GE(fitted, 10);
 }
 
