@@ -61,7 +61,9 @@ inline void TransformVertex(Vertex& v, const WideMatrix& world, const WideMatrix
 // The per-object loops are built twice where the compiler can: for AVX (one
 // register per four-lane sum) and for the baseline, chosen once at load time.
 // Both run the same IEEE double operations, so the results are the same bits.
-#if defined(__x86_64__) && defined(__has_attribute)
+// PELVARO_NO_VECTOR_CLONES (CMake option PELVARO_VECTOR_CLONES=OFF) builds the
+// baseline alone, so that the tests can show both give the same records.
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(PELVARO_NO_VECTOR_CLONES)
 #if __has_attribute(target_clones)
 #define PIPELINE_LOOP __attribute__((target_clones("avx", "default")))
 #endif

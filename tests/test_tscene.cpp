@@ -429,3 +429,100 @@ TEST(TSceneFrame, TransformsMatchTheMeshTransformStepsBitForBit)
 }
 
 }  // namespace
+
+namespace {
+
+// 64-bit FNV-1a taken a 32-bit word at a time (floats by their bits).
+struct RecordHash {
+    uint64_t Value = 14695981039346656037ull;
+    void Add(uint32_t word) { Value = (Value ^ word) * 1099511628211ull; }
+    void Add(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        Add(bits);
+    }
+};
+
+// The "1000 Objects" layout: 1000 dodecahedra on the 10 x 10 x 10 grid, each
+// turning, the camera and the light on that layout's paths, one more shading
+// and lighting case in every tenth object (mode None) so that all three
+// routines meet in one frame.
+struct ThousandSolids {
+    Scene640 Scene;
+    std::vector<T3DObject> Solids = std::vector<T3DObject>(1000);
+    TLight Light;
+    float Time = 0.0f;
+
+    explicit ThousandSolids(ShadingMode shading)
+    {
+        for (int i = 0; i < 1000; i++) {
+            T3DObject& o = Solids[size_t(i)];
+            o.MakeSolid(Dodecahedron);
+            o.SetColor(31, uint8_t(31 - i % 7), uint8_t(20 + i % 11));
+            o.SetShading(int32_t(i % 10 == 9 ? ShadingMode::None : shading));
+            o.SetPosition(float(40 * (i % 10) - 180), float(40 * (i / 10 % 10) - 180), float(40 * (i / 100) - 180));
+            Scene.AddObject(&o);
+        }
+        Scene.AddLight(&Light);
+    }
+
+    void Animate()
+    {
+        for (T3DObject& o : Solids) o.Rotate(0.02f, 0.01f, 0.015f);
+        const double t = Time;
+        Scene.SetCameraPosition(float(300 * std::sin(t)), float(200 * std::cos(0.2 * t)), float(-600 * std::cos(t)));
+        Scene.SetCameraRotation(0, Time, 0);
+        Light.SetPosition(float(150 * std::sin(t)), 0, float(-150 * std::cos(t)));
+        Time += 0.025f;
+    }
+
+    // Every field of every record of every frame (the intensities where the
+    // lighting sets them), the owner as its index in the pool, and the face
+    // count Render returned.
+    uint64_t HashOfFrames(int frames)
+    {
+        RecordHash hash;
+        for (int f = 0; f < frames; f++) {
+            Animate();
+            const uint32_t n = Scene.Render();
+            hash.Add(n);
+            for (uint32_t i = 0; i < n; i++) {
+                const SceneFace& r = Scene.FaceBuffer[i];
+                hash.Add(uint32_t(r.Key));
+                hash.Add(r.FaceIndex);
+                if (r.Owner->Shading == int32_t(ShadingMode::Gouraud))   // set by Gouraud lighting alone
+                    hash.Add(uint32_t(r.Intensity[0] | r.Intensity[1] << 8 | r.Intensity[2] << 16));
+                hash.Add(uint32_t(r.Color.r | r.Color.g << 8 | r.Color.b << 16));
+                for (const Vec4& c : r.Corner) {
+                    hash.Add(c.x);
+                    hash.Add(c.y);
+                    hash.Add(c.z);
+                    hash.Add(c.w);
+                }
+                hash.Add(uint32_t(r.Owner - Solids.data()));
+            }
+        }
+        return hash.Value;
+    }
+};
+
+// Render's results over 400 frames of the heaviest layout, pinned bit for bit:
+// every record (key, face, intensities, colour, corners, owner) and every
+// count, in order. A change of speed in any stage must leave this hash as it
+// is, whatever the compiler and whichever of the transform's vector paths runs.
+TEST(TSceneFrame, FourHundredFramesOfTheThousandLayoutKeepEveryRecord)
+{
+    struct Case { ShadingMode shading; uint64_t hash; };
+    const Case cases[] = {
+        {ShadingMode::Flat, 0xfd7bd040685cc914ull},
+        {ShadingMode::Gouraud, 0xe3967074e1d4200dull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.shading));
+        ThousandSolids scene(c.shading);
+        EXPECT_EQ(scene.HashOfFrames(400), c.hash);
+    }
+}
+
+}  // namespace
