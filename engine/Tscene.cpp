@@ -47,6 +47,7 @@ TScene::~TScene()
 {
     std::free(FaceBuffer);
     std::free(SortBuffer);
+    std::free(VertexLight_);
 }
 
 int32_t TScene::SetViewport(int32_t width, int32_t height)

@@ -78,5 +78,10 @@ private:
     int GrowFaceBuffers();            // both buffers to FaceBufferCount + 50 records
     void SetupFaces();
     void ShadeFaces();
+    void ShadeGouraudRun(uint32_t first, uint32_t end);   // one owner's records, each vertex lit once
+    bool ReserveVertexLight(uint32_t vertices);
     void DivideCorners();             // x / w and -y / w, never leaving inf or NaN
+
+    uint16_t* VertexLight_ = nullptr;     // owned scratch of the Gouraud pass: one intensity per vertex
+    uint32_t VertexLightCapacity_ = 0;
 };

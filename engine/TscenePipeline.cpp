@@ -3,9 +3,12 @@
 // vertex of a visible object, the face-normal rotation with the back-face test
 // and key emission, and the perspective divide at the end of the frame.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/Tscene.h"
+#include "engine/TsceneLanes.h"
 
 namespace {
 
@@ -17,9 +20,6 @@ namespace {
 // transforms below therefore give the records exactly what TransformToWorld,
 // TransformToView and TransformToClip give, without a 64-byte matrix copy and
 // a call per vertex.
-typedef double Lanes4 __attribute__((vector_size(32)));
-typedef float Floats4 __attribute__((vector_size(16)));
-
 struct WideMatrix {
     Lanes4 Column[4];
 };
@@ -31,46 +31,45 @@ WideMatrix Widen(const Matrix4x4& m)
     return w;
 }
 
-// M * (x, y, z, 1), all four rows, rounded to float: the w term is column 3 itself.
-inline Floats4 Times(const WideMatrix& M, double x, double y, double z)
+// M * (x, y, z, 1) for the first three lanes of p, all four rows, rounded to
+// float: the w term is column 3 itself. p is widened in one step.
+inline Floats4 Times(const WideMatrix& M, const Floats4& p)
 {
-    const Lanes4 sum = ((x * M.Column[0] + y * M.Column[1]) + z * M.Column[2]) + M.Column[3];
+    const Lanes4 d = __builtin_convertvector(p, Lanes4);
+    const Lanes4 sum = ((d[0] * M.Column[0] + d[1] * M.Column[1]) + d[2] * M.Column[2]) + M.Column[3];
     return __builtin_convertvector(sum, Floats4);
+}
+
+// The group at `at` and the float after it in one load; lane 3 is not used.
+inline Floats4 Load3(const Vec3& at)
+{
+    Floats4 r;
+    std::memcpy(&r, &at, sizeof r);
+    return r;
 }
 
 inline Vec3 Point3(const WideMatrix& M, const Vec3& p)
 {
-    const Floats4 r = Times(M, p.x, p.y, p.z);
+    const Floats4 r = Times(M, Load3(p));
     return Vec3{r[0], r[1], r[2]};
 }
 
 // World, then view (the camera subtracted in float), then clip, for one vertex
-// before the next.
+// before the next. Each group is stored as four floats: the fourth lands on
+// the first float of the next group, which the next store writes.
 inline void TransformVertex(Vertex& v, const WideMatrix& world, const WideMatrix& view, const Floats4& camera,
                             const WideMatrix& projection)
 {
-    const Floats4 w = Times(world, v.Local.x, v.Local.y, v.Local.z);
-    v.World = Vec3{w[0], w[1], w[2]};
-    const Floats4 relative = w - camera;
-    const Floats4 e = Times(view, relative[0], relative[1], relative[2]);
-    v.View = Vec3{e[0], e[1], e[2]};
-    const Floats4 c = Times(projection, e[0], e[1], e[2]);
-    v.Clip = Vec4{c[0], c[1], c[2], c[3]};
+    static_assert(offsetof(Vertex, View) == offsetof(Vertex, World) + 12 && offsetof(Vertex, Clip) == offsetof(Vertex, View) + 12,
+                  "the groups follow one another");
+    unsigned char* record = reinterpret_cast<unsigned char*>(&v);
+    const Floats4 w = Times(world, Load3(v.Local));
+    std::memcpy(record + offsetof(Vertex, World), &w, sizeof w);
+    const Floats4 e = Times(view, w - camera);
+    std::memcpy(record + offsetof(Vertex, View), &e, sizeof e);
+    const Floats4 c = Times(projection, e);
+    std::memcpy(record + offsetof(Vertex, Clip), &c, sizeof c);
 }
-
-// The per-object loops are built twice where the compiler can: for AVX (one
-// register per four-lane sum) and for the baseline, chosen once at load time.
-// Both run the same IEEE double operations, so the results are the same bits.
-// PELVARO_NO_VECTOR_CLONES (CMake option PELVARO_VECTOR_CLONES=OFF) builds the
-// baseline alone, so that the tests can show both give the same records.
-#if defined(__x86_64__) && defined(__has_attribute) && !defined(PELVARO_NO_VECTOR_CLONES)
-#if __has_attribute(target_clones)
-#define PIPELINE_LOOP __attribute__((target_clones("avx", "default")))
-#endif
-#endif
-#ifndef PIPELINE_LOOP
-#define PIPELINE_LOOP
-#endif
 
 PIPELINE_LOOP void TransformVertices(Vertex* vertices, uint32_t count, const WideMatrix& world,
                                      const WideMatrix& view, const Floats4& camera, const WideMatrix& projection)
@@ -130,19 +129,60 @@ inline bool CornersInMesh(const Face& f, uint32_t vertexCount)
 inline int32_t DepthKey(const Vertex* v, const Face& f)
 {
     const double sum = (double(v[f.Index[0]].Clip.z) + v[f.Index[1]].Clip.z) + v[f.Index[2]].Clip.z;
-    if (sum >= 2147483647.0) return INT32_MAX;
-    if (sum <= -2147483648.0) return INT32_MIN;
+    if (sum > -2147483649.0 && sum < 2147483648.0) return int32_t(sum);   // truncates into int32
     if (sum != sum) return 0;
-    return int32_t(sum);
+    return sum > 0 ? INT32_MAX : INT32_MIN;
 }
 
-// a / w where that is finite, else 0: a corner in the camera's plane (w = 0),
-// or one so close to it that the quotient overflows, collapses to the screen
-// centre instead of handing inf or NaN to the drawing step.
-inline float GuardedQuotient(float a, float w)
+// d = (camera - centre) . normal, summed x, y, z in double and rounded to
+// float; the face is kept when d > 0 (not back-facing, not edge-on).
+inline bool FacesCamera(const Vec3& n, double cx, double cy, double cz)
 {
-    const float q = a / w;
-    return std::isfinite(q) ? q : 0.0f;
+    const float d = float((cx * n.x + cy * n.y) + cz * n.z);
+    return d > 0.0f;
+}
+
+// A record as the cull emits it: key, face and owner; the rest comes later in the frame.
+inline void StartRecord(SceneFace& record, T3DObject* owner, uint32_t i)
+{
+    record.Key = DepthKey(owner->Vertices, owner->Faces[i]);
+    record.FaceIndex = i;
+    record.Owner = owner;
+}
+
+// The cull of one object into `records`, which has room for every face of it:
+// each face normal rotated into Normal.World and tested in the same step.
+// Returns the records started.
+PIPELINE_LOOP uint32_t CullObject(T3DObject* owner, const WideMatrix& rotation, double cx, double cy, double cz,
+                                  SceneFace* records)
+{
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < owner->FaceCount; i++) {
+        Face& face = owner->Faces[i];
+        face.Normal.World = Point3(rotation, face.Normal.Local);
+        if (FacesCamera(face.Normal.World, cx, cy, cz) && CornersInMesh(face, owner->VertexCount))
+            StartRecord(records[n++], owner, i);
+    }
+    return n;
+}
+
+// x / w and -y / w of the three corners where the quotient is finite, else 0;
+// z and w stay. A quotient q is finite exactly when q - q is 0.
+PIPELINE_LOOP void DivideRecords(SceneFace* records, uint32_t count)
+{
+    const Ints4 negateY{0, int(0x80000000u), 0, 0};
+    for (uint32_t i = 0; i < count; i++) {
+        for (Vec4& corner : records[i].Corner) {
+            Floats4 c;
+            std::memcpy(&c, &corner, sizeof c);
+            const Floats4 numerator = Floats4(Ints4(c) ^ negateY);
+            const Floats4 w{c[3], c[3], c[3], c[3]};
+            const Floats4 q = numerator / w;
+            const Floats4 kept = Floats4(Ints4(q) & ((q - q) == Floats4{0, 0, 0, 0}));
+            corner.x = kept[0];
+            corner.y = kept[1];
+        }
+    }
 }
 
 }  // namespace
@@ -195,39 +235,38 @@ void TScene::TransformVisibleObjects()
 }
 
 // Cull pass: one normal rotation and one dot product per face. Back faces are
-// judged from the object's centre, not from the face.
+// judged from the object's centre, not from the face. An object whose faces
+// all fit in the buffer as it is takes the fused loop; otherwise the buffers
+// grow face by face, 50 records at a time, as the growth rule says.
 int TScene::EmitFrontFaces()
 {
     for (T3DObject* obj = Objects; obj != nullptr; obj = obj->Next) {
         if (!obj->Visible) continue;
-        RotateFaceNormals(obj->Faces, obj->FaceCount, Widen(obj->WorldMatrix));
+        const WideMatrix rotation = Widen(obj->WorldMatrix);
         const double cx = double(CameraPosition.x) - obj->Position.x;
         const double cy = double(CameraPosition.y) - obj->Position.y;
         const double cz = double(CameraPosition.z) - obj->Position.z;
+        if (FaceBufferCapacity - FaceBufferCount >= obj->FaceCount) {
+            FaceBufferCount += CullObject(obj, rotation, cx, cy, cz, FaceBuffer + FaceBufferCount);
+            continue;
+        }
+        RotateFaceNormals(obj->Faces, obj->FaceCount, rotation);
         for (uint32_t i = 0; i < obj->FaceCount; i++) {
             const Face& face = obj->Faces[i];
-            const Vec3& n = face.Normal.World;
-            const float d = float((cx * n.x + cy * n.y) + cz * n.z);
-            if (!(d > 0.0f)) continue;   // back-facing or edge-on
-            if (!CornersInMesh(face, obj->VertexCount)) continue;
+            if (!FacesCamera(face.Normal.World, cx, cy, cz) || !CornersInMesh(face, obj->VertexCount)) continue;
             if (FaceBufferCount + 1 > FaceBufferCapacity && GrowFaceBuffers() != StatusOk) return StatusGrowFailed;
-            SceneFace& record = FaceBuffer[FaceBufferCount++];
-            record.Key = DepthKey(obj->Vertices, face);
-            record.FaceIndex = i;
-            record.Owner = obj;
+            StartRecord(FaceBuffer[FaceBufferCount++], obj, i);
         }
     }
     return StatusOk;
 }
 
 // Normalised screen coordinates: x / w and -y / w (y grows downward in view
-// space, upward on the screen); z and w stay the clip-space values.
+// space, upward on the screen); z and w stay the clip-space values. A corner
+// in the camera's plane (w = 0), or so close to it that the quotient
+// overflows, collapses to the screen centre instead of handing inf or NaN to
+// the drawing step.
 void TScene::DivideCorners()
 {
-    for (uint32_t i = 0; i < FaceBufferCount; i++) {
-        for (Vec4& c : FaceBuffer[i].Corner) {
-            c.x = GuardedQuotient(c.x, c.w);
-            c.y = GuardedQuotient(-c.y, c.w);
-        }
-    }
+    DivideRecords(FaceBuffer, FaceBufferCount);
 }

@@ -3,9 +3,12 @@
 // light's lightmap: the cosine between the light-to-corner direction and a
 // normal picks a row of column 128, and the byte there scales a colour or an
 // intensity.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/Tscene.h"
+#include "engine/TsceneLanes.h"
 
 namespace {
 
@@ -32,11 +35,8 @@ inline uint8_t Scaled(uint8_t v, uint8_t m)
     return uint8_t((m * v) >> 8);
 }
 
-// Four float lanes (GCC/Clang vector extensions): the three differences and
-// the three quotients of a direction each take one instruction, and every
-// lane rounds exactly as the scalar float operation would.
-typedef float Floats4 __attribute__((vector_size(16)));
-
+// The three differences and the three quotients of a direction take one
+// four-lane instruction each (TsceneLanes.h).
 // The lightmap entry for a point (in the record's clip-space corner, as the
 // lighting has always compared it with the light's position) and a normal, or
 // null when this light leaves the point as it is: at or beyond its range,
@@ -51,6 +51,53 @@ inline const uint8_t* LightAt(const TLight& light, const Vec4& point, const Vec3
     const Floats4 u = d / dist;
     const double c = (double(u[0]) * normal.x + double(u[1]) * normal.y) + double(u[2]) * normal.z;
     return LightmapEntry(light, c);
+}
+
+// A Gouraud corner: full intensity scaled by each light's red byte in list
+// order. It depends on the corner's point and normal alone.
+inline uint8_t CornerIntensity(const Vec4& point, const Vec3& normal, const TLight* lights)
+{
+    uint8_t intensity = FullIntensity;
+    for (const TLight* light = lights; light != nullptr; light = light->Next) {
+        const uint8_t* m = LightAt(*light, point, normal);
+        if (m != nullptr) intensity = Scaled(intensity, m[0]);
+    }
+    return intensity;
+}
+
+}  // namespace
+
+// Set-up and shading passes of Render, in buffer order. Render emits the
+// records of one object one after the other, so both passes walk the buffer in
+// runs of one owner and read the owner's arrays once per run.
+namespace {
+
+// The end of the run of records from `first` that share its owner.
+inline uint32_t RunEnd(const SceneFace* records, uint32_t first, uint32_t count)
+{
+    const T3DObject* owner = records[first].Owner;
+    uint32_t end = first + 1;
+    while (end < count && records[end].Owner == owner) end++;
+    return end;
+}
+
+// What ShadeGouraud gives a corner depends on its vertex alone (the clip
+// position and the vertex normal), so a run computes each vertex's intensity
+// once: NotLit marks a vertex not yet met in this run.
+constexpr uint16_t NotLit = 0xFFFF;
+
+// Flat lighting of one owner's run: what ShadeFlat does record by record,
+// with the owner's faces and the light list read once.
+PIPELINE_LOOP void ShadeFlatRun(SceneFace* records, uint32_t count, const Face* faces, const TLight* lights)
+{
+    for (uint32_t i = 0; i < count; i++) {
+        SceneFace& face = records[i];
+        const Vec3& normal = faces[face.FaceIndex].Normal.World;
+        for (const TLight* light = lights; light != nullptr; light = light->Next) {
+            const uint8_t* m = LightAt(*light, face.Corner[0], normal);
+            if (m != nullptr) face.Color = Color8{Scaled(face.Color.r, m[0]), Scaled(face.Color.g, m[1]), Scaled(face.Color.b, m[2])};
+        }
+    }
 }
 
 }  // namespace
@@ -81,12 +128,7 @@ int TScene::ShadeNone(SceneFace&)
 // One colour per face, from corner 0 and the face normal; several lights multiply in list order.
 int TScene::ShadeFlat(SceneFace& face, TLight* lights)
 {
-    const Vec3& normal = face.Owner->Faces[face.FaceIndex].Normal.World;
-    for (const TLight* light = lights; light != nullptr; light = light->Next) {
-        const uint8_t* m = LightAt(*light, face.Corner[0], normal);
-        if (m == nullptr) continue;
-        face.Color = Color8{Scaled(face.Color.r, m[0]), Scaled(face.Color.g, m[1]), Scaled(face.Color.b, m[2])};
-    }
+    ShadeFlatRun(&face, 1, face.Owner->Faces, lights);
     return 0;
 }
 
@@ -96,23 +138,69 @@ int TScene::ShadeGouraud(SceneFace& face, TLight* lights)
 {
     const T3DObject& owner = *face.Owner;
     const Face& f = owner.Faces[face.FaceIndex];
-    face.Intensity[0] = face.Intensity[1] = face.Intensity[2] = FullIntensity;
-    for (const TLight* light = lights; light != nullptr; light = light->Next) {
-        for (int k = 0; k < 3; k++) {
-            const uint8_t* m = LightAt(*light, face.Corner[k], owner.VertexNormals[f.Index[k]].World);
-            if (m != nullptr) face.Intensity[k] = Scaled(face.Intensity[k], m[0]);
-        }
-    }
+    for (int k = 0; k < 3; k++) face.Intensity[k] = CornerIntensity(face.Corner[k], owner.VertexNormals[f.Index[k]].World, lights);
     return 0;
 }
 
-// Set-up and shading passes of Render, in buffer order.
 void TScene::SetupFaces()
 {
-    for (uint32_t i = 0; i < FaceBufferCount; i++) SetupFace(FaceBuffer[i]);
+    for (uint32_t first = 0; first < FaceBufferCount;) {
+        const uint32_t end = RunEnd(FaceBuffer, first, FaceBufferCount);
+        const Vertex* vertices = FaceBuffer[first].Owner->Vertices;
+        const Face* faces = FaceBuffer[first].Owner->Faces;
+        for (uint32_t i = first; i < end; i++) {
+            SceneFace& record = FaceBuffer[i];
+            const Face& f = faces[record.FaceIndex];
+            record.Corner[0] = vertices[f.Index[0]].Clip;
+            record.Corner[1] = vertices[f.Index[1]].Clip;
+            record.Corner[2] = vertices[f.Index[2]].Clip;
+            record.Color = f.Color;
+        }
+        first = end;
+    }
 }
 
 void TScene::ShadeFaces()
 {
-    for (uint32_t i = 0; i < FaceBufferCount; i++) ShadeFace(FaceBuffer[i], Lights);
+    for (uint32_t first = 0; first < FaceBufferCount;) {
+        const uint32_t end = RunEnd(FaceBuffer, first, FaceBufferCount);
+        const T3DObject& owner = *FaceBuffer[first].Owner;
+        if (owner.Shading == int32_t(ShadingMode::Flat))
+            ShadeFlatRun(FaceBuffer + first, end - first, owner.Faces, Lights);
+        else if (owner.Shading == int32_t(ShadingMode::Gouraud) && ReserveVertexLight(owner.VertexCount))
+            ShadeGouraudRun(first, end);
+        else
+            for (uint32_t i = first; i < end; i++) ShadeFace(FaceBuffer[i], Lights);
+        first = end;
+    }
+}
+
+// Gouraud lighting of one owner's run with each vertex lit once; the records
+// get exactly what ShadeGouraud gives them corner by corner.
+void TScene::ShadeGouraudRun(uint32_t first, uint32_t end)
+{
+    const T3DObject& owner = *FaceBuffer[first].Owner;
+    std::fill(VertexLight_, VertexLight_ + owner.VertexCount, NotLit);
+    for (uint32_t i = first; i < end; i++) {
+        SceneFace& record = FaceBuffer[i];
+        const Face& f = owner.Faces[record.FaceIndex];
+        for (int k = 0; k < 3; k++) {
+            uint16_t& lit = VertexLight_[f.Index[k]];
+            if (lit == NotLit) lit = CornerIntensity(owner.Vertices[f.Index[k]].Clip, owner.VertexNormals[f.Index[k]].World, Lights);
+            record.Intensity[k] = uint8_t(lit);
+        }
+    }
+}
+
+// Room for one intensity per vertex of a mesh; grows only, and only to the
+// largest mesh met. False when it cannot grow: the caller lights corner by
+// corner instead.
+bool TScene::ReserveVertexLight(uint32_t vertices)
+{
+    if (vertices <= VertexLightCapacity_) return true;
+    void* grown = std::realloc(VertexLight_, size_t(vertices) * sizeof(uint16_t));
+    if (grown == nullptr) return false;
+    VertexLight_ = static_cast<uint16_t*>(grown);
+    VertexLightCapacity_ = vertices;
+    return true;
 }

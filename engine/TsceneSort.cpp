@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/Tscene.h"
+#include "engine/TsceneLanes.h"
 
 namespace {
 
@@ -46,11 +47,12 @@ void DescendingStarts(Counts counts)
     }
 }
 
-// Forward scatter: records of one bucket keep their relative order (stable).
-template <unsigned (*ByteOf)(int32_t)>
-void Scatter(const SceneFace* from, SceneFace* to, uint32_t n, Counts starts)
+// Forward scatter by the key's byte at `shift`: records of one bucket keep
+// their relative order (stable). Whole 72-byte records move, in 32-byte moves
+// where the AVX build runs.
+PIPELINE_LOOP void Scatter(const SceneFace* from, SceneFace* to, uint32_t n, Counts starts, unsigned shift)
 {
-    for (uint32_t i = 0; i < n; i++) to[starts[ByteOf(from[i].Key)]++] = from[i];
+    for (uint32_t i = 0; i < n; i++) to[starts[(uint32_t(from[i].Key) >> shift) & 0xFFu]++] = from[i];
 }
 
 }  // namespace
@@ -65,7 +67,7 @@ int32_t TScene::SortFaces(uint32_t n)
     CountBytes(FaceBuffer, n, low, second);
     DescendingStarts(low);
     DescendingStarts(second);
-    Scatter<LowByte>(FaceBuffer, SortBuffer, n, low);
-    Scatter<SecondByte>(SortBuffer, FaceBuffer, n, second);
+    Scatter(FaceBuffer, SortBuffer, n, low, 0);
+    Scatter(SortBuffer, FaceBuffer, n, second, 8);
     return 0;
 }

@@ -1,0 +1,23 @@
+// TsceneLanes: the vector types and the build switch shared by the pipeline's
+// passes (GCC/Clang vector extensions). Every lane rounds exactly as the
+// scalar IEEE operation would, so the passes give the same bits as scalar code.
+#pragma once
+
+typedef double Lanes4 __attribute__((vector_size(32)));
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int Ints4 __attribute__((vector_size(16)));
+
+// The hottest loops are built twice where the compiler can: for AVX (one
+// register per four-lane double sum, 32-byte moves) and for the baseline,
+// chosen once at load time. Both run the same IEEE operations, so the results
+// are the same bits. PELVARO_NO_VECTOR_CLONES (CMake option
+// PELVARO_VECTOR_CLONES=OFF) builds the baseline alone, so that the tests can
+// show both give the same records.
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(PELVARO_NO_VECTOR_CLONES)
+#if __has_attribute(target_clones)
+#define PIPELINE_LOOP __attribute__((target_clones("avx2", "avx", "default")))
+#endif
+#endif
+#ifndef PIPELINE_LOOP
+#define PIPELINE_LOOP
+#endif
