@@ -1,5 +1,5 @@
 // Plot: one drawing code per plot on a cairo context; the surface decides the
-// format. Writes go through OutputFile, so a failed write is reported.
+// format. The bytes collect in memory; the caller writes them checked.
 #include "figures/Plot.h"
 
 #include <cairo-pdf.h>
@@ -13,7 +13,6 @@
 #include <functional>
 #include <strings.h>
 
-#include "figures/OutputFile.h"
 
 namespace {
 
@@ -24,39 +23,36 @@ const Rgb StageColors[StageLineCount] = {{0.20, 0.40, 0.80}, {0.90, 0.55, 0.10},
                                          {0.80, 0.25, 0.25}, {0.55, 0.40, 0.75}, {0.55, 0.35, 0.25},
                                          {0.70, 0.70, 0.70}};
 
-cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length)
+cairo_status_t Collect(void* closure, const unsigned char* data, unsigned int length)
 {
-    return static_cast<OutputFile*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
 }
 
-// The drawing onto a surface of the path's format, then the file closed and checked.
-bool WritePlot(const std::string& path, const DrawFn& draw, std::string* error)
+// The drawing onto a surface of the format, its bytes into *bytes.
+bool DrawPlot(PlotFormat format, const DrawFn& draw, std::string* bytes, std::string* error)
 {
-    const PlotFormat format = PlotFormatOf(path);
+    bytes->clear();
     if (format == PlotFormat::Unknown) {
-        *error = "cannot write \"" + path + "\": the plot's name must end in .png, .svg or .pdf";
+        *error = "a plot's name must end in .png, .svg or .pdf";
         return false;
     }
-    OutputFile out;
-    if (!out.Open(path, error)) return false;
+    std::string* out = bytes;
     cairo_surface_t* surface =
         format == PlotFormat::Png ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, PlotWidth, PlotHeight)
-        : format == PlotFormat::Svg ? cairo_svg_surface_create_for_stream(WriteToFile, &out, PlotWidth, PlotHeight)
-                                    : cairo_pdf_surface_create_for_stream(WriteToFile, &out, PlotWidth, PlotHeight);
+        : format == PlotFormat::Svg ? cairo_svg_surface_create_for_stream(Collect, out, PlotWidth, PlotHeight)
+                                    : cairo_pdf_surface_create_for_stream(Collect, out, PlotWidth, PlotHeight);
     cairo_t* cr = cairo_create(surface);
     draw(cr);
     cairo_destroy(cr);
-    cairo_status_t status = format == PlotFormat::Png ? cairo_surface_write_to_png_stream(surface, WriteToFile, &out)
+    cairo_status_t status = format == PlotFormat::Png ? cairo_surface_write_to_png_stream(surface, Collect, out)
                                                       : CAIRO_STATUS_SUCCESS;
     cairo_surface_finish(surface);                   // SVG and PDF are written out here
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
-    const bool closed = out.Close(error);            // the write's own reason comes first
-    if (closed && status != CAIRO_STATUS_SUCCESS) {
-        *error = "cannot write \"" + path + "\": " + cairo_status_to_string(status);
-        return false;
-    }
-    return closed;
+    if (status == CAIRO_STATUS_SUCCESS) return true;
+    *error = std::string("cairo could not draw the plot: ") + cairo_status_to_string(status);
+    return false;
 }
 
 void SetColor(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
@@ -267,12 +263,12 @@ PlotFormat PlotFormatOf(const std::string& path)
     return PlotFormat::Unknown;
 }
 
-bool WriteFramePlot(const std::string& path, const FramePlot& plot, std::string* error)
+bool DrawFramePlot(PlotFormat format, const FramePlot& plot, std::string* bytes, std::string* error)
 {
-    return WritePlot(path, [&plot](cairo_t* cr) { DrawFrames(cr, plot); }, error);
+    return DrawPlot(format, [&plot](cairo_t* cr) { DrawFrames(cr, plot); }, bytes, error);
 }
 
-bool WriteSuitePlot(const std::string& path, const SuitePlot& plot, std::string* error)
+bool DrawSuitePlot(PlotFormat format, const SuitePlot& plot, std::string* bytes, std::string* error)
 {
-    return WritePlot(path, [&plot](cairo_t* cr) { DrawSuite(cr, plot); }, error);
+    return DrawPlot(format, [&plot](cairo_t* cr) { DrawSuite(cr, plot); }, bytes, error);
 }

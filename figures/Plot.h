@@ -1,5 +1,5 @@
 // Plot: bench's and suite's figures as pictures, drawn once with cairo and
-// written as PNG, SVG or PDF by the file name's extension. Every plot is
+// made as PNG, SVG or PDF by the file name's extension. Every plot is
 // PlotWidth x PlotHeight (pixels in PNG, points in SVG and PDF).
 #pragma once
 #include <cstddef>
@@ -32,7 +32,7 @@ struct SuitePlot {
     double score = 0.0;
 };
 
-// False with "cannot write "path": reason" in *error; the file is written
-// completely or reported.
-bool WriteFramePlot(const std::string& path, const FramePlot& plot, std::string* error);
-bool WriteSuitePlot(const std::string& path, const SuitePlot& plot, std::string* error);
+// The plot's file in format into *bytes (written by the caller, checked).
+// False with the reason in *error for an unknown format or a cairo failure.
+bool DrawFramePlot(PlotFormat format, const FramePlot& plot, std::string* bytes, std::string* error);
+bool DrawSuitePlot(PlotFormat format, const SuitePlot& plot, std::string* bytes, std::string* error);

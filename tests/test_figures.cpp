@@ -1,6 +1,5 @@
 // The figures behind bench and suite: statistics on known series, compare
-// verdicts on result files written here, plots read back as their format,
-// and writes that fail on a full disk.
+// verdicts on result files written here, plots read back as their format.
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
@@ -8,7 +7,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <functional>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -17,7 +15,6 @@
 
 #include "figures/Compare.h"
 #include "figures/FrameStats.h"
-#include "figures/OutputFile.h"
 #include "figures/Plot.h"
 #include "figures/Results.h"
 
@@ -34,6 +31,13 @@ std::string ReadFile(const std::string& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
 }
 
 std::string CommandOutput(const std::string& command)
@@ -106,8 +110,8 @@ std::string ResultText(const char* command, const std::vector<SceneRow>& scenes,
 ResultFile ReadWritten(const std::string& name, const std::string& text)
 {
     const std::string path = TempPath(name);
+    WriteFile(path, text);
     std::string error;
-    EXPECT_TRUE(WriteTextFile(path, text, &error)) << error;
     ResultFile file;
     EXPECT_TRUE(ReadResultFile(path, &file, &error)) << error;
     std::remove(path.c_str());
@@ -165,8 +169,8 @@ TEST(Compare, BadFilesNameTheFileAndTheFault)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = TempPath(c.name);
+        WriteFile(path, c.text);
         std::string error;
-        ASSERT_TRUE(WriteTextFile(path, c.text, &error)) << error;
         ResultFile file;
         EXPECT_FALSE(ReadResultFile(path, &file, &error));
         EXPECT_NE(error.find("\"" + path + "\""), std::string::npos) << error;
@@ -244,43 +248,20 @@ TEST(Plot, EachFormatOpensAsItselfAtItsSize)
         SCOPED_TRACE(ext);
         const std::string framePath = TempPath(std::string("frames.") + ext);
         const std::string suitePath = TempPath(std::string("suite.") + ext);
-        std::string error;
-        ASSERT_TRUE(WriteFramePlot(framePath, frame, &error)) << error;
-        ASSERT_TRUE(WriteSuitePlot(suitePath, suite, &error)) << error;
+        std::string bytes, error;
+        ASSERT_TRUE(DrawFramePlot(PlotFormatOf(framePath), frame, &bytes, &error)) << error;
+        WriteFile(framePath, bytes);
+        ASSERT_TRUE(DrawSuitePlot(PlotFormatOf(suitePath), suite, &bytes, &error)) << error;
+        WriteFile(suitePath, bytes);
         ExpectPlotFile(framePath);
         ExpectPlotFile(suitePath);
         std::remove(framePath.c_str());
         std::remove(suitePath.c_str());
     }
-}
-
-TEST(OutputFile, FullDiskAndBadPathsAreFailures)
-{
-    std::vector<double> frames;
-    const FramePlot frame = SampleFramePlot(frames);
-    const SuitePlot suite = SampleSuitePlot();
-    struct Case { const char* what; std::function<bool(const std::string&, std::string*)> write; };
-    const Case cases[] = {
-        {"text", [](const std::string& p, std::string* e) { return WriteTextFile(p, std::string(100000, 'x'), e); }},
-        {"frame plot", [&](const std::string& p, std::string* e) { return WriteFramePlot(p, frame, e); }},
-        {"suite plot", [&](const std::string& p, std::string* e) { return WriteSuitePlot(p, suite, e); }},
-    };
-    for (const Case& c : cases)
-        for (const char* ext : {".png", ".svg", ".pdf"}) {
-            SCOPED_TRACE(std::string(c.what) + ext);
-            std::string error;
-            // /dev/full has no extension: the plots are given it through a link with one.
-            const std::string link = TempPath(std::string("full") + ext);
-            std::remove(link.c_str());
-            ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
-            EXPECT_FALSE(c.write(link, &error));
-            EXPECT_EQ(error, "cannot write \"" + link + "\": No space left on device");
-            std::remove(link.c_str());
-            EXPECT_FALSE(c.write(std::string("/nonexistent/out") + ext, &error));
-            EXPECT_EQ(error, std::string("cannot write \"/nonexistent/out") + ext + "\": No such file or directory");
-        }
-    std::string error;
-    EXPECT_FALSE(WriteFramePlot(TempPath("plot.gif"), frame, &error));
+    std::string bytes, error;
+    EXPECT_EQ(PlotFormatOf("plot.gif"), PlotFormat::Unknown);
+    EXPECT_EQ(PlotFormatOf("plot"), PlotFormat::Unknown);
+    EXPECT_FALSE(DrawFramePlot(PlotFormat::Unknown, frame, &bytes, &error));
     EXPECT_NE(error.find("must end in .png, .svg or .pdf"), std::string::npos) << error;
 }
 
