@@ -1,10 +1,9 @@
 // pelvaro-cli bench: the window's Start loop without the window. Each frame
 // animates, renders and draws into a headless context exactly as the window
-// does; the figures are the window's (rate, faces, stage gauges) summed over
-// the run. Nothing is allocated or formatted per frame unless a progress line
-// is due.
+// does; the figures are the window's (rate, faces, stage times) and the
+// distribution of the recorded frame times, over one or more runs. Nothing is
+// allocated or formatted per frame unless a progress line is due.
 #include <CLI/CLI.hpp>
-#include <GL/gl.h>
 #include <unistd.h>
 
 #include <cinttypes>
@@ -12,7 +11,8 @@
 #include <memory>
 
 #include "cli/Commands.h"
-#include "cli/JsonText.h"
+#include "cli/Measurement.h"
+#include "cli/ResultOutput.h"
 #include "cli/SceneSetup.h"
 #include "engine/ProgramClock.h"
 
@@ -24,99 +24,43 @@ namespace {
 
 struct BenchOptions {
     SceneOptions scene;
-    int frames = 1000;
-    double seconds = 0.0;   // > 0: run this long instead of a frame count
-    int warmup = 0;
-    bool noDraw = false;
+    MeasureOptions measure;
     bool json = false;
+    std::string plot;                      // --plot FILE
+    std::string compare;                   // --compare OLD.json
+    double failIfSlower = -1.0;            // --fail-if-slower PCT; < 0: not asked
 };
 
-// The six stages in the order of the window's "CPU Usage" column.
-enum Stage { Transforms, Culling, Clipping, Sorting, Shading, Rasterizing, StageCount };
-const char* const StageNames[StageCount] = {"Transforms", "Culling", "Clipping", "Sorting", "Shading", "Rasterizing"};
-const char* const StageKeys[StageCount] = {"transform", "cull", "clip", "sort", "shade", "raster"};
-
-struct BenchResult {
+// The window's own figures of one run: the rate label's arithmetic, the last
+// frame's faces, and the stage times as the gauges sum them.
+struct WindowFigures {
     int32_t frames = 0;
     int32_t elapsedMs = 0;
-    float rate = AppModel::RateUnknown;   // as the rate label computes it
+    float rate = AppModel::RateUnknown;
     uint32_t lastFaces = 0;
-    uint64_t totalFaces = 0;
-    double stageMs[StageCount] = {};       // summed over the measured frames
+    double facesPerFrame = 0.0;
+    float orbitRadius = 0.0f;
+    double stageMs[6] = {};                // summed over the run's frames
     std::string renderer = "none (--no-draw)";
     std::string glVersion = "none";
 };
 
-void AddStageTimes(const StageTimings& t, double* sums)
+WindowFigures WindowFiguresOf(const RunRecord& run)
 {
-    sums[Transforms] += t.TransformTime;
-    sums[Culling] += t.CullTime;
-    sums[Clipping] += t.ClipTime;
-    sums[Sorting] += t.SortTime;
-    sums[Shading] += t.ShadeTime;
-    sums[Rasterizing] += t.RasterTime;
+    WindowFigures w;
+    w.frames = int32_t(run.frames.size());
+    w.elapsedMs = run.elapsedMs;
+    w.rate = run.rate;
+    w.lastFaces = run.lastFaces;
+    w.orbitRadius = run.orbitRadius;
+    w.facesPerFrame = run.frames.empty() ? 0.0 : double(run.totalFaces) / double(run.frames.size());
+    for (const FrameRecord& f : run.frames)
+        for (int s = 0; s < 6; s++) w.stageMs[s] += f.stageMs[s];
+    return w;
 }
 
-// Render, then paint as the panel does: Draw, then glFinish where the window
-// would swap its buffers, so that the frame is really on the picture.
-uint32_t RunFrame(AppModel& model, bool draw)
-{
-    model.AnimateFrame();
-    const uint32_t faces = model.RenderFrame();
-    if (draw) {
-        model.Paint();
-        glFinish();
-    }
-    return faces;
-}
-
-class ProgressLine {
-public:
-    explicit ProgressLine(bool shown) : shown_(shown) {}
-    // Cheap unless a quarter second has passed since the last line.
-    void Update(const AppModel& model, float rate, int target)
-    {
-        if (!shown_ || ProgramClockMs() - lastMs_ < 250) return;
-        lastMs_ = ProgramClockMs();
-        char text[AppModel::RateTextSize];
-        AppModel::FormatRate(rate, text);
-        if (target > 0) std::fprintf(stderr, "\rframe %d of %d, %s fps ", model.FrameCount, target, text);
-        else std::fprintf(stderr, "\rframe %d, %s fps ", model.FrameCount, text);
-    }
-    void Clear() { if (shown_) std::fprintf(stderr, "\r\033[K"); }
-
-private:
-    bool shown_;
-    int32_t lastMs_ = ProgramClockMs();
-};
-
-bool Finished(const AppModel& model, const BenchOptions& o)
-{
-    if (o.seconds > 0.0) return ProgramClockMs() - model.StartTicks >= int32_t(o.seconds * 1000.0);
-    return model.FrameCount >= o.frames;
-}
-
-BenchResult Measure(AppModel& model, const BenchOptions& o)
-{
-    BenchResult result;
-    const bool draw = !o.noDraw;
-    for (int i = 0; i < o.warmup; i++) RunFrame(model, draw);
-    ProgressLine progress(isatty(STDERR_FILENO) == 1);
-    model.Start();
-    while (model.Running && !Finished(model, o)) {
-        result.lastFaces = RunFrame(model, draw);
-        result.rate = model.CountFrame();
-        result.totalFaces += result.lastFaces;
-        AddStageTimes(model.Scene->StageTimes, result.stageMs);
-        progress.Update(model, result.rate, o.seconds > 0.0 ? 0 : o.frames);
-    }
-    progress.Clear();
-    result.frames = model.FrameCount;
-    result.elapsedMs = ProgramClockMs() - model.StartTicks;
-    return result;
-}
-
-double StageShare(const BenchResult& r, int stage)
+// A stage's share of the six stages' sum, as the window's gauges divide.
+double StageShare(const WindowFigures& r, int stage)
 {
     double sum = 0.0;
     for (double ms : r.stageMs) sum += ms;
@@ -128,78 +72,152 @@ double PerFrame(double total, int32_t frames)
     return frames > 0 ? total / frames : 0.0;
 }
 
-std::string JsonNullable(const std::string& text)
-{
-    return text.empty() ? "null" : JsonString(text);
-}
+class ProgressLine : public RunProgress {
+public:
+    ProgressLine(bool shown, const MeasureOptions& o) : shown_(shown), o_(o) {}
+    // Cheap unless a quarter second has passed since the last line.
+    void Frame(int run, int frame, float rate) override
+    {
+        if (!shown_ || ProgramClockMs() - lastMs_ < 250) return;
+        lastMs_ = ProgramClockMs();
+        char text[AppModel::RateTextSize];
+        AppModel::FormatRate(rate, text);
+        std::string runText = o_.runs > 1 ? "run " + std::to_string(run + 1) + " of " + std::to_string(o_.runs) + ", " : "";
+        if (o_.seconds <= 0.0) std::fprintf(stderr, "\r%sframe %d of %d, %s fps ", runText.c_str(), frame, o_.frames, text);
+        else std::fprintf(stderr, "\r%sframe %d, %s fps ", runText.c_str(), frame, text);
+    }
+    void Clear() { if (shown_) std::fprintf(stderr, "\r\033[K"); }
 
-void PrintText(const BenchOptions& o, const BenchResult& r)
+private:
+    bool shown_;
+    const MeasureOptions& o_;
+    int32_t lastMs_ = ProgramClockMs();
+};
+
+void PrintText(const BenchOptions& o, const WindowFigures& r, const SceneFigures& f)
 {
     char rateText[AppModel::RateTextSize];
     AppModel::FormatRate(r.rate, rateText);
     std::printf("scene:     %s\n", o.scene.Describe().c_str());
-    if (o.noDraw) std::printf("renderer:  %s\n", r.renderer.c_str());
+    if (o.measure.noDraw) std::printf("renderer:  %s\n", r.renderer.c_str());
     else std::printf("renderer:  %s, OpenGL %s\n", r.renderer.c_str(), r.glVersion.c_str());
-    std::printf("build:     %s\n", PELVARO_BUILD_TYPE);
-    std::printf("frames:    %d in %d ms (after %d warm-up frames)%s\n", r.frames, r.elapsedMs, o.warmup,
-                o.noDraw ? ", not drawn" : "");
+    std::printf("build:     %s, pelvaro %s\n", PELVARO_BUILD_TYPE, PelvaroVersion);
+    std::printf("frames:    %d in %d ms (after %d warm-up frames)%s%s\n", r.frames, r.elapsedMs, o.measure.warmup,
+                o.measure.noDraw ? ", not drawn" : "", f.runs > 1 ? ", the median run" : "");
     if (r.rate < 0.0f) std::printf("fps:       %s (no millisecond passed)\n", rateText);
-    else std::printf("fps:       %s (%.1f)\n", rateText, double(r.rate));   // as the window shows it, then in full
-    std::printf("faces:     %u in the last frame, %.1f per frame\n", r.lastFaces,
-                PerFrame(double(r.totalFaces), r.frames));
-    std::printf("stage        ms/frame   share\n");
-    for (int s = 0; s < StageCount; s++)
-        std::printf("%-12s %8.3f  %5.1f%%\n", StageNames[s], PerFrame(r.stageMs[s], r.frames), StageShare(r, s));
+    else std::printf("fps:       %s (%.1f), the window's rate: frames x 1000 / whole elapsed ms\n", rateText, double(r.rate));
+    std::printf("faces:     %u in the last frame, %.1f per frame\n", r.lastFaces, r.facesPerFrame);
+    const SeriesSummary& t = f.frameMs;
+    std::printf("frame ms:  median %.3f  mean %.3f  p95 %.3f  p99 %.3f  min %.3f  max %.3f  stddev %.3f\n", t.median,
+                t.mean, t.p95, t.p99, t.min, t.max, t.stddev);
+    std::printf("fps (median frame): %.1f\n", f.fpsMedian);
+    if (f.runs > 1)
+        std::printf("runs:      %d, median of medians %.3f ms, spread %.3f..%.3f ms (%.1f %%)\n", f.runs, f.spread.median,
+                    f.spread.min, f.spread.max, f.spread.percent);
+    std::printf("stage                mean ms    p95 ms  share of frame\n");
+    for (int s = 0; s < StageLineCount; s++)
+        std::printf("%-19s %8.3f  %8.3f  %6.1f%%\n", StageLineNames[s], f.stages[s].meanMs, f.stages[s].p95Ms,
+                    f.stages[s].sharePercent);
     double stagesMs = 0.0;
     for (double ms : r.stageMs) stagesMs += ms;
-    std::printf("all stages   %8.3f  of %.3f ms per frame\n",
-                PerFrame(stagesMs, r.frames), PerFrame(r.elapsedMs, r.frames));
+    std::printf("all stages   %8.3f  of %.3f ms per frame\n", PerFrame(stagesMs, r.frames), PerFrame(r.elapsedMs, r.frames));
 }
 
-void PrintJson(const BenchOptions& o, const AppModel& model, const BenchResult& r)
+nlohmann::ordered_json BenchJson(const BenchOptions& o, const WindowFigures& r, const SceneFigures& f,
+                                 const std::string& noise)
 {
+    using Json = nlohmann::ordered_json;
     char rateText[AppModel::RateTextSize];
     AppModel::FormatRate(r.rate, rateText);
-    std::printf("{\"scene\":{\"layout\":%d,\"solid\":%s,\"shading\":%s,\"rotate\":%s,\"move_camera\":%s,"
-                "\"orbit\":%g,\"color\":%s,\"lightmap_color\":%s,\"model\":%s},",
-                o.scene.layout, JsonString(o.scene.solid).c_str(), JsonString(o.scene.shading).c_str(),
-                model.Rotate ? "true" : "false", model.MoveCamera ? "true" : "false", double(model.OrbitRadius),
-                JsonNullable(o.scene.color).c_str(), JsonNullable(o.scene.lightmapColor).c_str(),
-                JsonNullable(o.scene.model).c_str());
-    std::printf("\"draw\":%s,\"frames\":%d,\"warmup\":%d,\"elapsed_ms\":%d,\"ms_per_frame\":%.4f,",
-                o.noDraw ? "false" : "true", r.frames, o.warmup, r.elapsedMs, PerFrame(r.elapsedMs, r.frames));
-    if (r.rate < 0.0f) std::printf("\"fps\":null,");
-    else std::printf("\"fps\":%.6g,", double(r.rate));
-    std::printf("\"fps_text\":%s,\"faces_last_frame\":%u,\"faces_per_frame\":%.3f,\"stages\":{", JsonString(rateText).c_str(),
-                r.lastFaces, PerFrame(double(r.totalFaces), r.frames));
-    for (int s = 0; s < StageCount; s++)
-        std::printf("%s\"%s\":{\"ms_per_frame\":%.4f,\"share_percent\":%.2f}", s == 0 ? "" : ",", StageKeys[s],
-                    PerFrame(r.stageMs[s], r.frames), StageShare(r, s));
-    std::printf("},\"renderer\":%s,\"gl_version\":%s,\"build_type\":%s}\n", JsonString(r.renderer).c_str(),
-                JsonString(r.glVersion).c_str(), JsonString(PELVARO_BUILD_TYPE).c_str());
+    auto nullable = [](const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); };
+    Json doc{{"schema", ResultSchema}, {"command", "bench"}, {"version", PelvaroVersion}};
+    doc["scene"] = Json{{"layout", o.scene.layout}, {"solid", o.scene.solid}, {"shading", o.scene.shading},
+                        {"rotate", o.scene.rotate}, {"move_camera", !o.scene.noMoveCamera},
+                        {"orbit", double(r.orbitRadius)},
+                        {"color", nullable(o.scene.color)}, {"lightmap_color", nullable(o.scene.lightmapColor)},
+                        {"model", nullable(o.scene.model)}, {"fit", o.scene.fit}};
+    doc["draw"] = !o.measure.noDraw;
+    doc["frames"] = r.frames;
+    doc["warmup"] = o.measure.warmup;
+    doc["elapsed_ms"] = r.elapsedMs;
+    doc["ms_per_frame"] = PerFrame(r.elapsedMs, r.frames);
+    doc["fps"] = r.rate < 0.0f ? Json(nullptr) : Json(double(r.rate));
+    doc["fps_text"] = rateText;
+    doc["faces_last_frame"] = r.lastFaces;
+    doc["faces_per_frame"] = r.facesPerFrame;
+    Json stages = Json::object();
+    for (int s = 0; s < 6; s++)
+        stages[StageLineKeys[s]] = Json{{"ms_per_frame", PerFrame(r.stageMs[s], r.frames)},
+                                        {"share_percent", StageShare(r, s)}};
+    doc["stages"] = stages;
+    doc["renderer"] = r.renderer;
+    doc["gl_version"] = r.glVersion;
+    doc["build_type"] = PELVARO_BUILD_TYPE;
+    doc["repeat"] = o.measure.runs;
+    doc["noise"] = nullable(noise);
+    doc["scenes"] = Json::array({SceneJson(f)});
+    return doc;
+}
+
+int Fail(const std::string& error)
+{
+    std::fprintf(stderr, "pelvaro-cli bench: %s\n", error.c_str());
+    return ExitFailed;
 }
 
 int RunBench(const BenchOptions& o)
 {
-    auto app = std::make_unique<HeadlessApp>();
     std::string error;
-    if (!app->Apply(o.scene, &error)) {
-        std::fprintf(stderr, "pelvaro-cli bench: %s\n", error.c_str());
-        return ExitFailed;
-    }
+    ResultFile old;
+    if (!o.compare.empty() && !ReadResultFile(o.compare, &old, &error)) return Fail(error);
     HeadlessGLContext context;
-    if (!o.noDraw && !CreatePanelContext(&context, &error)) {
-        std::fprintf(stderr, "pelvaro-cli bench: no headless OpenGL context: %s (--no-draw runs the engine alone)\n",
-                     error.c_str());
-        return ExitFailed;
+    if (!o.measure.noDraw && !CreatePanelContext(&context, &error))
+        return Fail("no headless OpenGL context: " + error + " (--no-draw runs the engine alone)");
+    std::vector<RunRecord> runs;
+    ProgressLine progress(isatty(STDERR_FILENO) == 1, o.measure);
+    const bool measured = MeasureRuns(o.scene, o.measure, &runs, &progress, &error);
+    progress.Clear();
+    if (!measured) return Fail(error);
+    size_t median = 0;
+    const SceneFigures figures = FiguresOf(o.scene.Describe(), o.measure, runs, &median);
+    WindowFigures window = WindowFiguresOf(runs[median]);
+    if (!o.measure.noDraw) {
+        window.renderer = GLRenderer();
+        window.glVersion = GLVersion();
     }
-    BenchResult result = Measure(app->Model, o);
-    if (!o.noDraw) {
-        result.renderer = GLRenderer();
-        result.glVersion = GLVersion();
+    const std::string noise = NoiseVerdict(figures.spread);
+    Comparison comparison;
+    if (!o.compare.empty()) {
+        ResultFile now;
+        now.command = "bench";
+        now.scenes.push_back(ComparedFigure{figures.name, figures.fpsMedian, figures.fps});
+        comparison = Compare(now, old);
     }
-    if (o.json) PrintJson(o, app->Model, result);
-    else PrintText(o, result);
+    if (o.json) {
+        nlohmann::ordered_json doc = BenchJson(o, window, figures, noise);
+        doc["machine"] = MachineJson(o.measure.noDraw);
+        if (!o.compare.empty()) doc["comparison"] = ComparisonJson(comparison, o.compare);
+        std::printf("%s\n", doc.dump().c_str());
+    } else {
+        PrintText(o, window, figures);
+        if (!o.compare.empty()) PrintComparison(stdout, comparison, o.compare);
+    }
+    if (!noise.empty()) std::fprintf(stderr, "pelvaro-cli bench: %s\n", noise.c_str());
+    if (!o.plot.empty()) {
+        std::vector<double> frameMs;
+        for (const FrameRecord& f : runs[median].frames) frameMs.push_back(f.frameMs);
+        FramePlot plot;
+        plot.title = figures.name;
+        plot.subtitle = MachineLine(o.measure.noDraw) + "; " + std::to_string(figures.framesPerRun) + " frames" +
+                        (figures.runs > 1 ? ", the median of " + std::to_string(figures.runs) + " runs" : "");
+        plot.frameMs = frameMs.data();
+        plot.count = frameMs.size();
+        plot.medianMs = figures.frameMs.median;
+        plot.p95Ms = figures.frameMs.p95;
+        for (int s = 0; s < StageLineCount; s++) plot.sharePercent[s] = figures.stages[s].sharePercent;
+        if (!WritePlotFile(o.plot, plot, &error)) return Fail(error);
+    }
+    if (o.failIfSlower >= 0.0 && SlowerThan(comparison, o.failIfSlower)) return ExitSlower;
     return ExitOk;
 }
 
@@ -207,21 +225,41 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
 {
     auto options = std::make_shared<BenchOptions>();
     CLI::App* cmd = app.add_subcommand(
-        "bench", "Run the test application's Start loop headless and print frames per second, faces per frame "
-                 "and each pipeline stage's time and share");
-    cmd->footer("fps is the window's rate: frames x 1000 / elapsed milliseconds since the measurement started.\n"
-                "Stage times are differences of the whole-millisecond program clock, as the window's gauges\n"
-                "use them; their means over many frames are fair. What a frame takes beyond the stages is\n"
-                "finishing the picture (glFinish, where the window swaps buffers) and the loop itself.");
+        "bench", "Run the test application's Start loop headless and print frames per second, the frame-time "
+                 "distribution, faces per frame and each pipeline stage's time and share");
+    cmd->footer(
+        "Every measured frame's wall time is read from the steady clock (sub-microsecond) into a buffer made\n"
+        "before the run. From it: median, mean, p95, p99 (nearest rank: a frame time that occurred), min,\n"
+        "max, standard deviation, and fps from the median frame. \"fps\" is the window's rate beside them:\n"
+        "frames x 1000 / whole elapsed milliseconds. Stage times come from the engine's stage clock; a\n"
+        "stage's share is its mean over the mean frame, and \"outside the stages\" is the rest of the frame\n"
+        "(finishing the picture with glFinish, where the window swaps buffers, and the loop itself), so the\n"
+        "seven shares add up to 100 %. With --repeat N each run sets the scene up afresh and warms up on its\n"
+        "own; the figures are of the median run, the spread is that of the runs' medians, and a line on\n"
+        "stderr says when the runs disagree by more than 5 %.\n"
+        "--compare OLD.json judges each scene present in both results: \"faster\" or \"slower\" only when\n"
+        "the two fps intervals (the slowest to fastest run, or for a single run the middle half of its\n"
+        "frames) do not overlap, \"same within noise\" otherwise. Exit status: 0, 1 for a bad file or a\n"
+        "failed write, 2 for a usage error, 3 when --fail-if-slower finds a scene slower by more than PCT.");
     AddSceneOptions(cmd, &options->scene);
-    CLI::Option* frames = cmd->add_option("--frames", options->frames, "Frames to measure")
+    MeasureOptions& m = options->measure;
+    CLI::Option* frames = cmd->add_option("--frames", m.frames, "Frames to measure in each run")
                               ->check(CLI::Range(1, 100000000))->capture_default_str();
-    cmd->add_option("--seconds", options->seconds, "Measure for this many seconds instead of a frame count")
+    cmd->add_option("--seconds", m.seconds, "Measure each run for this many seconds instead of a frame count")
         ->check(CLI::Range(0.001, 1000000.0))->excludes(frames);
-    cmd->add_option("--warmup", options->warmup, "Frames run before the measurement starts")
+    cmd->add_option("--warmup", m.warmup, "Frames run before each run's measurement starts")
         ->check(CLI::Range(0, 100000000))->capture_default_str();
-    cmd->add_flag("--no-draw", options->noDraw, "Skip the OpenGL drawing: the engine's pipeline alone, no GL needed");
-    cmd->add_flag("--json", options->json, "Print one JSON object on stdout instead of the table");
+    cmd->add_option("--repeat", m.runs, "Independent runs of the scene, each set up afresh after its own warm-up")
+        ->check(CLI::Range(1, 1000))->capture_default_str();
+    cmd->add_flag("--no-draw", m.noDraw, "Skip the OpenGL drawing: the engine's pipeline alone, no GL needed");
+    cmd->add_flag("--json", options->json, "Print one JSON object (schema 1) on stdout instead of the table");
+    cmd->add_option("--plot", options->plot, "Write the frame times and stage shares as a plot (.png, .svg or .pdf)")
+        ->check(PlotFileName());
+    CLI::Option* compare =
+        cmd->add_option("--compare", options->compare, "Compare with a result of bench --json or suite --out");
+    cmd->add_option("--fail-if-slower", options->failIfSlower,
+                    "With --compare: exit 3 when a scene is judged slower by more than PCT per cent")
+        ->check(CLI::Range(0.0, 100.0))->needs(compare);
     cmd->callback([options, exitStatus] { *exitStatus = RunBench(*options); });
 }
 

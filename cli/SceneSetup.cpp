@@ -6,6 +6,8 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+
+#include "app/ModelFit.h"
 #include <map>
 #include <memory>
 
@@ -63,6 +65,7 @@ std::string SceneOptions::Describe() const
     if (orbit != 0) text += ", orbit " + std::to_string(orbit);
     if (!color.empty()) text += ", colour " + color;
     if (!lightmapColor.empty()) text += ", lightmap colour " + lightmapColor;
+    if (fit && !model.empty()) text += ", fitted";
     return text;
 }
 
@@ -83,7 +86,12 @@ void AddSceneOptions(CLI::App* command, SceneOptions* o)
     command->add_option("--color", o->color, "Object colour, 8-bit R,G,B (default 255,255,255)")->check(Rgb8Text);
     command->add_option("--lightmap-color", o->lightmapColor, "Refill the lightmap with this 8-bit R,G,B colour")
         ->check(Rgb8Text);
-    command->add_option("--model", o->model, "Show this .3ds file instead of the solids (its trace is not printed)");
+    CLI::Option* model =
+        command->add_option("--model", o->model, "Show this .3ds file instead of the solids (its trace is not printed)");
+    command->add_flag("--fit", o->fit,
+                      "Centre the model at the origin and scale it to 0.3 times the camera's distance, so that a "
+                      "file of any units fills about three quarters of the picture")
+        ->needs(model);
 }
 
 bool HeadlessApp::Apply(const SceneOptions& o, std::string* error)
@@ -98,6 +106,7 @@ bool HeadlessApp::Apply(const SceneOptions& o, std::string* error)
         Model.FillLightmapColor(rgb.r, rgb.g, rgb.b, nullptr);
     if (!o.model.empty() && LoadModelQuietly(o.model, error) != 0) return false;
     if (o.orbit != 0) Model.OrbitRadius = float(o.orbit);
+    if (!o.model.empty() && o.fit) FitModel(*Model.ObjectPool[0], FitRadiusFor(Model.LayoutIndex, Model.OrbitRadius));
     Model.Rotate = o.rotate;
     Model.MoveCamera = !o.noMoveCamera;
     return true;

@@ -27,6 +27,7 @@ struct SceneOptions {
     std::string color;                      // "R,G,B", 8-bit; empty: white
     std::string lightmapColor;              // "R,G,B", 8-bit; empty: the default lightmap
     std::string model;                      // .3ds file; empty: the solids
+    bool fit = false;                       // centre and scale the model for the layout's camera
 
     std::string Describe() const;           // one line: "10 Objects, dodecahedron, flat, ..."
 };
