@@ -2,6 +2,9 @@
 // places, and the handlers that read them and drive the frame model.
 #include "app/MainFormUnit.h"
 
+#include <sys/stat.h>
+
+#include <exception>
 #include <string>
 
 #include <FL/Fl.H>
@@ -23,6 +26,7 @@ TMainForm* MainForm = nullptr;
 
 const char* const ModelFilePattern = "*.[3][dD][sS]";
 const char* const ModelFileFilter = "3D studio files (*.3DS)\t*.[3][dD][sS]";
+const char* const ModelDefaultExtension = ".3ds";
 
 namespace {
 
@@ -415,8 +419,39 @@ void TMainForm::Button9Click()
     Model.Stop();
     std::string fileName;
     if (!Dialogs.OpenModel(fileName)) return;
+    fileName = WithDefaultExtension(fileName);
     std::string message;
     if (Model.LoadModel(fileName.c_str(), &message) != 0) Dialogs.ShowMessage(message);
+}
+
+std::string WithDefaultExtension(const std::string& fileName)
+{
+    const size_t slash = fileName.rfind('/');
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
+    if (base == fileName.size() || fileName.find('.', base) != std::string::npos) return fileName;
+    struct stat status;
+    if (stat(fileName.c_str(), &status) == 0) return fileName;   // an existing file, picked as it is
+    return fileName + ModelDefaultExtension;
+}
+
+int RunApplication(const std::function<TMainForm*()>& makeForm,
+                   const std::function<void(const std::string& text)>& show)
+{
+    try {
+        MainForm = makeForm();
+        MainForm->show();
+    } catch (const std::exception& e) {
+        show(std::string("The window could not be made: ") + e.what());
+        return 1;
+    }
+    for (;;) {
+        try {
+            Fl::run();   // returns once no window is shown: Exit, or the window closed
+            return 0;
+        } catch (const std::exception& e) {
+            show(e.what());   // shown, then the loop goes on, as for any message
+        }
+    }
 }
 
 void TMainForm::TrackBar1Change()

@@ -70,6 +70,12 @@ struct TFormDialogs {
 // The open dialog's filter: .3ds in any letter case.
 extern const char* const ModelFileFilter;    // "3D studio files (*.3DS)\t*.[3][dD][sS]"
 extern const char* const ModelFilePattern;   // the pattern part alone
+extern const char* const ModelDefaultExtension;   // ".3ds"
+
+// The open dialog's default extension: a name whose last part has no
+// extension gets ".3ds", unless a file of that very name exists (it was
+// picked, not typed). Any other name is returned as it is.
+std::string WithDefaultExtension(const std::string& fileName);
 
 class TMainForm : public Fl_Double_Window {
 public:
@@ -133,3 +139,10 @@ private:
 };
 
 extern TMainForm* MainForm;
+
+// The program's life: makes the form with makeForm and shows it, then runs
+// FLTK's loop until no window is shown (status 0). An exception while the
+// form is made or shown is shown with show and ends the program with status
+// 1; one from a handler is shown and the loop goes on.
+int RunApplication(const std::function<TMainForm*()>& makeForm,
+                   const std::function<void(const std::string& text)>& show);

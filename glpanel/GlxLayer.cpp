@@ -159,12 +159,18 @@ GlxSurface* GlxOpenSurface()
     return surface;
 }
 
-void GlxCloseSurface(GlxSurface* surface)
+bool GlxCloseSurface(GlxSurface* surface)
 {
-    if (surface == nullptr) return;
+    if (surface == nullptr) return true;
+    int error = 0;
     if (surface->visual != nullptr) XFree(surface->visual);
-    if (surface->colormap != 0) XFreeColormap(surface->display, surface->colormap);
+    if (surface->colormap != 0) {
+        XErrorTrap trap(surface->display);
+        XFreeColormap(surface->display, surface->colormap);
+        error = trap.Sync();
+    }
     delete surface;
+    return error == 0;
 }
 
 // GLX takes sizes as minimums where the record asks for the closest format:
@@ -352,15 +358,17 @@ GlxPalette* GlxCreatePalette(GlxSurface* surface, const std::vector<PaletteEntry
     return nullptr;
 }
 
-void GlxDeletePalette(GlxSurface* surface, GlxPalette* palette)
+bool GlxDeletePalette(GlxSurface* surface, GlxPalette* palette)
 {
-    if (palette == nullptr) return;
+    if (palette == nullptr) return true;
+    int error = 0;
     if (palette->colormap != 0 && surface != nullptr) {
         XErrorTrap trap(surface->display);   // the window may be gone already
         XFreeColormap(surface->display, palette->colormap);
-        trap.Sync();
+        error = trap.Sync();
     }
     delete palette;
+    return error == 0;
 }
 
 const std::vector<PaletteEntry>& GlxPaletteEntries(const GlxPalette* palette)

@@ -17,7 +17,8 @@ struct GlxPalette;   // the ramp of an indexed format and its X colormap, if any
 
 // The surface exists before the window: X fixes the visual at window creation.
 GlxSurface* GlxOpenSurface();
-void GlxCloseSurface(GlxSurface* surface);
+// Frees what the surface holds; false when X refused a step (null: true).
+bool GlxCloseSurface(GlxSurface* surface);
 
 // The GLX attribute list (zero-terminated) of the first, exact attempt of the
 // choice: GLX_RGBA or GLX_BUFFER_SIZE, channel sizes, GLX_DOUBLEBUFFER when the
@@ -44,7 +45,8 @@ bool GlxRequestNoSwapInterval(GlxSurface* surface);
 // visual's colours are writable; only the entries otherwise.
 GlxPalette* GlxCreatePalette(GlxSurface* surface, const std::vector<PaletteEntry>& entries,
                              int& error);
-void GlxDeletePalette(GlxSurface* surface, GlxPalette* palette);
+// False when X refused to free the palette's colormap; the record goes either way.
+bool GlxDeletePalette(GlxSurface* surface, GlxPalette* palette);
 const std::vector<PaletteEntry>& GlxPaletteEntries(const GlxPalette* palette);
 // Installs the palette's colormap on the window. Returns the number of entries
 // that changed on the screen (0 when it was installed already or has no

@@ -134,7 +134,10 @@ void TOpenGLPanel::ReportError(const char* prefix, int code)
 bool TOpenGLPanel::Bind(bool report)
 {
     int error = 0;
-    if (GLContext != nullptr && GlxMakeCurrent(DeviceContext, GLContext, error)) return true;
+    if (GLContext != nullptr && GlxMakeCurrent(DeviceContext, GLContext, error)) {
+        ContextEverBound = true;
+        return true;
+    }
     if (report) ReportError("wglMakeCurrent", error);
     return false;
 }
@@ -220,10 +223,10 @@ bool TOpenGLPanel::CreateGLContext()
         GLPalette = nullptr;
     }
     GLContext = GlxCreateContext(DeviceContext, nullptr, error);
+    ContextEverBound = false;
     if (GLContext != nullptr) return true;
     ReportError("wglRenderingContext", error);
-    GlxDeletePalette(DeviceContext, GLPalette);
-    GLPalette = nullptr;
+    DeletePalette();
     return false;
 }
 
@@ -239,11 +242,16 @@ void TOpenGLPanel::DestroyGLContext()
         if (!GlxDeleteContext(DeviceContext, GLContext, error)) ReportError("wglDeleteContext", error);
         GLContext = nullptr;
     }
-    GlxDeletePalette(DeviceContext, GLPalette);
-    GLPalette = nullptr;
-    GlxCloseSurface(DeviceContext);
+    DeletePalette();
+    if (!GlxCloseSurface(DeviceContext)) ShowPanelMessage("ReleaseDC: Failed");
     DeviceContext = nullptr;
     SwapIntervalAsked = false;
+}
+
+void TOpenGLPanel::DeletePalette()
+{
+    if (GLPalette != nullptr && !GlxDeletePalette(DeviceContext, GLPalette)) ShowPanelMessage("DeleteObject: Failed");
+    GLPalette = nullptr;
 }
 
 // ---- events ---------------------------------------------------------------
@@ -328,14 +336,17 @@ void TOpenGLPanel::SwapBuffers()
         GlxSwapBuffers(DeviceContext);
 }
 
+// Re-creating Other's context is harmless only while nothing has been made in
+// it; a bound context may hold lists, textures and fonts that would be lost.
 bool TOpenGLPanel::PanelShareLists(TOpenGLPanel* Other)
 {
-    if (Other == nullptr || Other == this || GLContext == nullptr || Other->GLContext == nullptr)
+    if (Other == nullptr || Other == this || GLContext == nullptr || Other->GLContext == nullptr ||
+        Other->ContextEverBound)
         return false;
     int error = 0;
     GlxContext* shared = GlxCreateContext(Other->DeviceContext, GLContext, error);
     if (shared == nullptr) return false;
-    GlxDeleteContext(Other->DeviceContext, Other->GLContext, error);
+    if (!GlxDeleteContext(Other->DeviceContext, Other->GLContext, error)) ReportError("wglDeleteContext", error);
     Other->GLContext = shared;
     return true;
 }

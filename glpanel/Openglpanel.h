@@ -119,8 +119,11 @@ public:
     void MakeOpenGLPanelCurrent();
     void MakeOpenGLPanelNotCurrent();
     void SwapBuffers();                        // only when double buffering was requested
-    // Other comes to share this panel's display lists: its context is made
-    // anew sharing this one's, which holds while it has no lists of its own.
+    // Other comes to share this panel's display lists. Only a context that
+    // has never been bound can have no lists, textures or OnInit state of its
+    // own: such a context is made anew sharing this one's, and true returned.
+    // Any other case (no context on either side, Other already bound, the new
+    // context refused) returns false and leaves Other as it was.
     bool PanelShareLists(TOpenGLPanel* Other);
     bool HasContext() const { return GLContext != nullptr; }
 
@@ -185,6 +188,7 @@ protected:
     void Resize();
     bool CreateGLContext();
     void DestroyGLContext();
+    void DeletePalette();                      // "DeleteObject: Failed" when X refused
     bool ConstructPalette(PIXELFORMATDESCRIPTOR& Described);   // Palette.cpp
 
 private:
@@ -198,6 +202,7 @@ private:
     TFont3DFormat FFont3D_Format = f_WGL_FONT_POLYGONS;
     TFont FFont2D_Type;
     bool SwapIntervalAsked = false;
+    bool ContextEverBound = false;             // since the context was made: it may hold lists
 
     void ReportError(const char* prefix, int code);   // "prefix:code"
     bool Bind(bool report);

@@ -1,6 +1,7 @@
 // TMainForm under a private Xvfb: the controls as designed, and each handler's
 // effect with scripted dialogs (no modal boxes).
 #include <algorithm>
+#include <stdexcept>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -287,6 +288,53 @@ TEST(MainFormDialogs, ModelFilterMatchesDotThreeDsInAnyCase)
         EXPECT_TRUE(fl_filename_match(name, ModelFilePattern)) << name;
     for (const char* name : {"e.3dsx", "f.obj", "g3ds", "h.3d"})
         EXPECT_FALSE(fl_filename_match(name, ModelFilePattern)) << name;
+}
+
+// ".3ds" goes on a typed name whose last part has no extension; a name with
+// one, or an existing file picked as it is, stays.
+TEST(MainFormDialogs, DefaultExtensionGoesOnATypedNameWithoutOne)
+{
+    const std::string existing = ::testing::TempDir() + "pelvaro-model-without-extension";
+    std::FILE* f = std::fopen(existing.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    struct Case { std::string typed, opened; };
+    const Case cases[] = {
+        {"/nonexistent/model", "/nonexistent/model.3ds"},
+        {"model", "model.3ds"},
+        {"/nonexistent/dir.d/model", "/nonexistent/dir.d/model.3ds"},   // a dot in a folder is no extension
+        {"/nonexistent/model.3DS", "/nonexistent/model.3DS"},
+        {"/nonexistent/model.obj", "/nonexistent/model.obj"},
+        {existing, existing},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WithDefaultExtension(c.typed), c.opened) << c.typed;
+    std::remove(existing.c_str());
+
+    std::vector<std::string> shown;
+    Form->Dialogs.ShowMessage = [&](const std::string& t) { shown.push_back(t); };
+    Form->Dialogs.OpenModel = [](std::string& name) {
+        name = "/nonexistent/model";
+        return true;
+    };
+    Form->Button9Click();   // the form opens the name with the extension, and says so
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("\"/nonexistent/model.3ds\""), std::string::npos) << shown[0];
+    Form->Dialogs.ShowMessage = [](const std::string&) {};
+    Form->Dialogs.OpenModel = [](std::string&) { return false; };
+}
+
+// An exception while the form is made is shown and ends the program with
+// status 1 instead of escaping main.
+TEST(MainFormProgram, AnExceptionWhileTheFormIsMadeIsShownAndEndsTheProgram)
+{
+    std::vector<std::string> shown;
+    TMainForm* const before = MainForm;
+    const int status = RunApplication([]() -> TMainForm* { throw std::runtime_error("no room for the pool"); },
+                                      [&](const std::string& t) { shown.push_back(t); });
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("no room for the pool"), std::string::npos) << shown[0];
+    EXPECT_EQ(MainForm, before);
 }
 
 // The Start loop runs frames until Stop comes through Fl::check(); closing

@@ -16,6 +16,7 @@
 
 #include <GL/gl.h>
 #include <GL/glx.h>   // last: Xlib's macros stay out of the headers above
+#include <FL/x.H>
 
 namespace {
 
@@ -332,7 +333,7 @@ TEST(PanelBinding, MakeCurrentShareListsAndMessages)
     a.Panel->MakeOpenGLPanelNotCurrent();
     EXPECT_FALSE(GlxAnyContextCurrent());
 
-    EXPECT_TRUE(a.Panel->PanelShareLists(b.Panel));
+    EXPECT_TRUE(a.Panel->PanelShareLists(b.Panel));   // b's context was never bound: nothing to lose
     b.Panel->MakeOpenGLPanelCurrent();
     EXPECT_EQ(glIsList(list), GL_TRUE);   // b now sees a's lists
     b.Panel->MakeOpenGLPanelNotCurrent();
@@ -341,6 +342,48 @@ TEST(PanelBinding, MakeCurrentShareListsAndMessages)
     ProbePanel unshown(0, 0, 10, 10);
     unshown.MakeOpenGLPanelCurrent();     // no context: the bind fails and says so
     EXPECT_EQ(log.Lines, (std::vector<std::string>{"wglMakeCurrent:0"}));
+}
+
+// A panel whose context has been bound (here by its OnInit, which made three
+// lists) keeps that context: sharing would lose its lists and OnInit state.
+TEST(PanelBinding, ShareListsLeavesAContextThatHasBeenBound)
+{
+    MessageLog log;
+    PanelWindow a;
+    a.Panel->MakeOpenGLPanelCurrent();
+    const GLuint shared = glGenLists(1);
+    a.Panel->MakeOpenGLPanelNotCurrent();
+    GLuint own = 0;
+    PanelWindow b([&](ProbePanel& p) { p.OnInit = [&](P*) { own = glGenLists(3) + 2; }; });
+    ASSERT_NE(own, 0u);
+
+    EXPECT_FALSE(a.Panel->PanelShareLists(b.Panel));
+    b.Panel->MakeOpenGLPanelCurrent();
+    EXPECT_EQ(glIsList(own), GL_TRUE);      // its own lists are still there
+    EXPECT_TRUE(own > shared);              // and a's single list is not what answered
+    b.Panel->MakeOpenGLPanelNotCurrent();
+    EXPECT_FALSE(b.Panel->PanelShareLists(a.Panel));   // a was bound above: left as well
+    a.Panel->MakeOpenGLPanelCurrent();
+    EXPECT_EQ(glIsList(shared), GL_TRUE);
+    a.Panel->MakeOpenGLPanelNotCurrent();
+    EXPECT_TRUE(log.Lines.empty());
+}
+
+// When X refuses to free the colormap of the panel's window, the release step
+// says so: "ReleaseDC: Failed", as the other steps name theirs.
+TEST(PanelContext, FailedReleaseStepIsShown)
+{
+    MessageLog log;
+    PanelWindow pw;
+    Display* display = fl_display;
+    XWindowAttributes attributes;
+    ASSERT_NE(XGetWindowAttributes(display, GlxSurfaceWindow(pw.Panel->DeviceContext), &attributes), 0);
+    if (attributes.colormap == DefaultColormap(display, fl_screen) || attributes.colormap == fl_colormap)
+        GTEST_SKIP() << "the panel's visual is the default one: its window has no colormap of its own";
+    XFreeColormap(display, attributes.colormap);   // freed behind the panel's back
+    XSync(display, False);
+    pw.Panel->hide();
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"ReleaseDC: Failed"}));
 }
 
 TEST(PanelPalette, RampSpreadsEachChannelsBitsOverTheByte)
