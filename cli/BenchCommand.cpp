@@ -202,7 +202,7 @@ int RunBench(const BenchOptions& o)
         PrintText(o, window, figures);
         if (!o.compare.empty()) PrintComparison(stdout, comparison, o.compare);
     }
-    if (!noise.empty()) std::fprintf(stderr, "pelvaro-cli bench: %s\n", noise.c_str());
+    if (!noise.empty()) std::fprintf(stderr, "pelvaro-cli bench: %s; %s\n", noise.c_str(), NoiseHint().c_str());
     if (!o.plot.empty()) {
         std::vector<double> frameMs;
         for (const FrameRecord& f : runs[median].frames) frameMs.push_back(f.frameMs);

@@ -53,6 +53,12 @@ bool RunDone(const AppModel& model, const MeasureOptions& o, Clock::time_point s
     return model.FrameCount >= o.frames;
 }
 
+// Under a time budget the warm-up takes at most a fifth of the run's share.
+bool WarmupDone(const MeasureOptions& o, Clock::time_point start)
+{
+    return o.maxRunSeconds > 0.0 && std::chrono::duration<double>(Clock::now() - start).count() >= 0.2 * o.maxRunSeconds;
+}
+
 // One run on a fresh application: warm-up, then the measured frames.
 bool MeasureOneRun(const SceneOptions& scene, const MeasureOptions& o, int index, RunRecord* run,
                    RunProgress* progress, std::string* error)
@@ -63,7 +69,8 @@ bool MeasureOneRun(const SceneOptions& scene, const MeasureOptions& o, int index
     const size_t reserved = o.seconds > 0.0 ? size_t(std::ceil(o.seconds * FramesPerSecondReserved)) + 1 : size_t(o.frames);
     run->frames.clear();
     run->frames.reserve(reserved);                   // before the run: nothing allocated per frame
-    for (int i = 0; i < o.warmup; i++) RunFrame(model, !o.noDraw);
+    const Clock::time_point warmupStart = Clock::now();
+    for (int i = 0; i < o.warmup && !WarmupDone(o, warmupStart); i++) RunFrame(model, !o.noDraw);
     model.Start();
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
@@ -153,9 +160,13 @@ SceneFigures FiguresOf(const std::string& name, const MeasureOptions& options, c
 std::string NoiseVerdict(const RunSpread& spread)
 {
     if (spread.runs < 2 || spread.percent <= NoiseLimitPercent) return std::string();
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "the %zu runs disagree by %.1f %% (%.3f..%.3f ms per frame); on this machine what helps is %s",
-                  spread.runs, spread.percent, spread.min, spread.max, NoiseHints);
+    char text[256];
+    std::snprintf(text, sizeof text, "the %zu runs disagree by %.1f %% (median frame %.3f..%.3f ms)", spread.runs,
+                  spread.percent, spread.min, spread.max);
     return text;
+}
+
+std::string NoiseHint()
+{
+    return std::string("what narrows the spread on this machine: ") + NoiseHints;
 }

@@ -57,3 +57,5 @@ SceneFigures FiguresOf(const std::string& name, const MeasureOptions& options, c
 // The line printed when the runs disagree by more than NoiseLimitPercent;
 // empty when they agree or there was one run.
 std::string NoiseVerdict(const RunSpread& spread);
+// What helps against the disagreement, as measured on this machine.
+std::string NoiseHint();

@@ -214,3 +214,42 @@ TEST(CliFigures, RenderFitLightsTinyAndHugeModels)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CliFigures, QuickSuiteWritesEveryFigure)
+{
+    const std::string out = TempPath("suite.json"), plot = TempPath("suite.svg");
+    const RunResult run = RunCli("suite --quick --repeat 2 --out '" + out + "' --plot '" + plot + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("score: "), std::string::npos) << run.out;
+    const Json doc = ParseJson(ReadFile(out));
+    EXPECT_EQ(doc["schema"], 1);
+    EXPECT_EQ(doc["command"], "suite");
+    for (const char* key : {"version", "date"}) EXPECT_TRUE(doc[key].is_string()) << key;
+    ExpectNumbers(doc, {"duration_seconds"});
+    const Json& machine = doc["machine"];
+    for (const char* key : {"cpu_model", "kernel", "gl_renderer", "gl_version", "build_type", "load_average"})
+        EXPECT_TRUE(machine[key].is_string() && !machine[key].get<std::string>().empty()) << key;
+    ExpectNumbers(machine, {"cores", "memory_mib"});
+    EXPECT_TRUE(machine["environment"].contains("LP_NUM_THREADS"));
+    EXPECT_EQ(doc["options"]["repeat"], 2);
+    EXPECT_EQ(doc["options"]["quick"], true);
+    ASSERT_EQ(doc["scenes"].size(), 13u);   // the documented list
+    for (const Json& scene : doc["scenes"]) {
+        SCOPED_TRACE(scene["name"].dump());
+        ExpectSceneFigures(scene, 2);
+    }
+    ExpectNumbers(doc["score"], {"score", "fps_low", "fps_high"});
+    EXPECT_TRUE(doc["noise"].is_array());
+    EXPECT_EQ(ReadFile(plot).rfind("<?xml", 0), 0u);
+    // bench compares with a suite file: the scene in both is judged, the others are listed.
+    const RunResult again = RunCli("bench --frames 10 --layout 1 --rotate --compare '" + out + "'");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("only in " + out + ": 1000 Objects, tetrahedron, flat, rotate, moving camera"),
+              std::string::npos) << again.out;
+    std::remove(out.c_str());
+    std::remove(plot.c_str());
+}
+
+}  // namespace
