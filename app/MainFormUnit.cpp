@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -30,8 +31,6 @@ const char* const ModelDefaultExtension = ".3ds";
 
 namespace {
 
-constexpr int LabelFontSize = 13;   // bold "Arial" of 15 pixels is about 13 of FLTK's Helvetica
-constexpr int FormFontSize = 11;
 
 // Wires an FLTK callback to a handler of the form.
 template <void (TMainForm::*Handler)()>
@@ -50,16 +49,6 @@ Fl_Button* NewButton(int x, int y, const char* caption, Fl_Callback* handler, TM
 Fl_Box* NewBevel(int x, int y, int w, int h)
 {
     return new Fl_Box(FL_ENGRAVED_FRAME, x, y, w, h, nullptr);
-}
-
-// Value labels keep their size (no auto-size) and clip; captions may run over.
-Fl_Box* NewFigureLabel(int x, int y, int w, int h, const char* caption)
-{
-    Fl_Box* label = new Fl_Box(x, y, w, h, caption);
-    label->labelfont(FL_HELVETICA_BOLD);
-    label->labelsize(LabelFontSize);
-    label->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | (caption == nullptr ? FL_ALIGN_CLIP : 0));
-    return label;
 }
 
 // Positions inside a group are given relative to it.
@@ -95,6 +84,19 @@ void DefaultShowMessage(const std::string& text)
 
 // ---- controls of our own -------------------------------------------------------
 
+void UseDesignFaces()
+{
+    Fl::set_font(FL_HELVETICA, " Liberation Sans");   // Xft names: the first letter is the style
+    Fl::set_font(FL_HELVETICA_BOLD, "BLiberation Sans");
+}
+
+TFigureLabel::TFigureLabel(int x, int y, int w, int h, const char* caption) : Fl_Box(x, y, w, h, caption)
+{
+    labelfont(FL_HELVETICA_BOLD);
+    labelsize(FigureFontSize);
+    align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+}
+
 TGauge::TGauge(int x, int y, int w, int h) : Fl_Progress(x, y, w, h)
 {
     minimum(0);
@@ -115,6 +117,13 @@ TTrackBar::TTrackBar(int x, int y, int w, int h) : Fl_Slider(x, y, w, h)
 {
     type(FL_HOR_NICE_SLIDER);
     box(FL_FLAT_BOX);
+}
+
+int TTrackBar::VisibleHeight() const
+{
+    const Fl_Window* form = window();
+    if (form == nullptr) return h();
+    return std::max(TickSpace + 1, std::min(h(), form->h() - y()));
 }
 
 TRadioGroup::TRadioGroup(int x, int y, int w, int h, const char* caption,
@@ -158,6 +167,7 @@ TMainForm::TMainForm()
     Dialogs.ChooseColor = DefaultChooseColor;
     Dialogs.OpenModel = DefaultOpenModel;
     Dialogs.ShowMessage = DefaultShowMessage;
+    UseDesignFaces();
     FL_NORMAL_SIZE = FormFontSize;
     BuildControls();
     end();
@@ -231,10 +241,10 @@ void TMainForm::BuildSurfaceOptions()
 void TMainForm::BuildFigures()
 {
     Bevel3 = NewBevel(752, 8, 97, 57);
-    Label1 = NewFigureLabel(760, 16, 49, 19, nullptr);
-    Label2 = NewFigureLabel(816, 16, 29, 18, "FPS");
-    Label4 = NewFigureLabel(760, 40, 41, 19, nullptr);
-    Label3 = NewFigureLabel(802, 40, 42, 18, "Faces");
+    Label1 = new TFigureLabel(760, 16, 49, 19, nullptr);
+    Label2 = new TFigureLabel(816, 16, 29, 18, "FPS");
+    Label4 = new TFigureLabel(760, 40, 41, 19, nullptr);
+    Label3 = new TFigureLabel(802, 40, 42, 18, "Faces");
 
     Bevel5 = NewBevel(752, 72, 97, 97);
     Button12 = NewButton(760, 80, "Object color", Call<&TMainForm::Button12Click>, this);
@@ -464,11 +474,14 @@ void TMainForm::TrackBar1Change()
 // would otherwise replace names used above.
 #include <FL/fl_draw.H>
 
-// The slider in the upper part, its ticks below, one per Frequency units.
+// The slider in the upper part, its ticks below, one per Frequency units. The
+// designed box runs past the form's lower edge: both are laid out in the part
+// that shows, so the thumb and the ticks stay visible.
 void TTrackBar::draw()
 {
-    const int trackH = 25;
     const int inset = 10;   // half the thumb: ticks stand under the thumb's centre
+    const int shownH = VisibleHeight();
+    const int trackH = shownH - TickSpace;
     fl_push_clip(x(), y(), w(), h());
     fl_color(color());
     fl_rectf(x(), y(), w(), h());
@@ -478,8 +491,31 @@ void TTrackBar::draw()
     if (span > 0 && Frequency > 0) {
         for (double v = minimum(); v <= maximum() + 0.5; v += Frequency) {
             const int px = x() + inset + int((w() - 2 * inset) * (v - minimum()) / span);
-            fl_line(px, y() + trackH + 2, px, y() + trackH + 6);
+            fl_line(px, y() + trackH + 1, px, y() + trackH + TickLength);
         }
     }
+    fl_pop_clip();
+}
+
+int TFigureLabel::FittedSize() const
+{
+    const char* text = label();
+    int size = labelsize();
+    if (text == nullptr) return size;
+    for (; size > SmallestSize; size--) {
+        fl_font(labelfont(), size);
+        if (fl_width(text) <= w()) break;
+    }
+    return size;
+}
+
+void TFigureLabel::draw()
+{
+    draw_box();
+    if (label() == nullptr) return;
+    fl_font(labelfont(), FittedSize());
+    fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
+    fl_push_clip(x(), y(), w(), h());
+    fl_draw(label(), x(), y(), w(), h(), FL_ALIGN_LEFT | FL_ALIGN_INSIDE, nullptr, 0);
     fl_pop_clip();
 }

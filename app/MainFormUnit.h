@@ -32,10 +32,35 @@ class TTrackBar : public Fl_Slider {
 public:
     TTrackBar(int x, int y, int w, int h);
     int Frequency = 25;
+    static constexpr int TickLength = 4;
+    static constexpr int TickSpace = TickLength + 3;   // below the slider: a gap, the ticks, a margin
+    // The rows that show inside the form (its box may run past the edge).
+    int VisibleHeight() const;
 
 protected:
     void draw() override;
 };
+
+// A label of the figures panel in the design's bold face. Its text starts at
+// the box's left edge (no inset) and is drawn at the designed size, or at the
+// largest smaller size whose width fits the box (the rate's "1.58e+03").
+class TFigureLabel : public Fl_Box {
+public:
+    static constexpr int SmallestSize = 6;
+    TFigureLabel(int x, int y, int w, int h, const char* caption);
+    // The size the current text is drawn at: labelsize() when it fits.
+    int FittedSize() const;
+
+protected:
+    void draw() override;
+};
+
+// The form's faces: FLTK's sans slots set to Liberation Sans (regular and
+// bold), whose metrics are those of the design's Arial; the form's text is
+// drawn at 11 pixels, the figures in bold at 15.
+void UseDesignFaces();
+constexpr int FormFontSize = 11;
+constexpr int FigureFontSize = 15;
 
 // A gauge of 0..100 per cent with its value as text ("37%"). Any value handed
 // to it is clamped to that range, so it never shows more than "100%".
@@ -94,7 +119,7 @@ public:
     TRadioGroup* RadioGroup1;
     Fl_Group* GroupBox1;
     Fl_Round_Button *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4;
-    Fl_Box *Label1, *Label2, *Label3, *Label4;
+    TFigureLabel *Label1, *Label2, *Label3, *Label4;
     TGauge* CGauge1;
     Fl_Group* GroupBox2;
     Fl_Box *Label5, *Label9, *Label10, *Label11, *Label12, *Label13;

@@ -10,3 +10,7 @@ add_test(NAME gui_end_to_end
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/gui/run_gui_test.sh $<TARGET_FILE:pelvaro>
                  ${CMAKE_BINARY_DIR}/gui-artifacts)
 set_tests_properties(gui_end_to_end PROPERTIES TIMEOUT 180)
+
+add_executable(test_window_text ${CMAKE_CURRENT_LIST_DIR}/test_window_text.cpp)
+target_link_libraries(test_window_text PRIVATE pelvaro_mainform pelvaro_test_xvfb PkgConfig::FONTS GTest::gtest_main)
+add_test(NAME window_text COMMAND test_window_text)
