@@ -225,6 +225,45 @@ TEST_F(PanelUtilities, PrintsOnePageWithThePictureAtItsPlaceAndSize)
     EXPECT_EQ(r.Colour(b.right - 40, b.bottom - 30), "000");  // black
 }
 
+// A printer whose sheet has margins it cannot print on (the PPD's imageable
+// area): the picture is placed from the printable area's corner, 0.5 inch in
+// on each side here, plus the 0.18 inch margin.
+TEST_F(PanelUtilities, PrintOnAPrinterWithHardwareMarginsStartsAtItsPrintableArea)
+{
+    CupsServer cups;
+    std::string error;
+    bool skip = false;
+    if (!cups.Start(&error, &skip)) {
+        if (skip) GTEST_SKIP() << "no private print server: " << error;
+        FAIL() << error;
+    }
+    const std::string ppd = (fs::temp_directory_path() / ("pelvaro-margins-" + std::to_string(getpid()) + ".ppd")).string();
+    const std::string edit = "sed -e 's|^\\*ImageableArea A4/A4: .*|*ImageableArea A4/A4: \"36 54 559 806\"|' "
+                             "-e 's|^\\*HWMargins: .*|*HWMargins: 36 54 36 36|' "
+                             "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd > '" + ppd + "'";
+    ASSERT_EQ(std::system(edit.c_str()), 0) << edit;
+    ASSERT_NE(CaptureCommand("grep -c '36 54 559 806' '" + ppd + "'"), "0\n");
+    ASSERT_TRUE(cups.Run("lpadmin -p PDF -P '" + ppd + "'"));
+    fs::remove(ppd);
+
+    panel_->SetOpenGLPixelsPerInch(96);
+    panel_->PrintOpenGLPanel();
+    EXPECT_TRUE(messages_.empty()) << ::testing::PrintToString(messages_);
+    const int job = CompletedJob(cups, &error);
+    ASSERT_NE(job, 0) << error;
+    const std::string pdf = cups.OutputOf(job);
+    ASSERT_FALSE(pdf.empty()) << "cups-pdf wrote no file for job " << job;
+    const Raster r = RenderPage(pdf, 100);
+    ASSERT_GT(r.w, 0);
+    const Box b = InkBox(r);
+    EXPECT_NEAR(b.left, 50 + 18, 1);              // at 100 dpi: 0.5 inch of hardware margin, then 0.18 inch
+    EXPECT_NEAR(b.top, 50 + 18, 1);
+    EXPECT_NEAR(b.right - b.left + 1, 167, 2);    // the size does not change
+    EXPECT_NEAR(b.bottom - b.top + 1, 125, 2);
+    EXPECT_EQ(r.Colour(b.left + 40, b.top + 30), "100");
+    EXPECT_EQ(r.Colour(b.right - 40, b.bottom - 30), "000");
+}
+
 TEST_F(PanelUtilities, PrintWithoutAPrinterSaysSo)
 {
     const std::string socket = "/tmp/pelvaro-no-cupsd-" + std::to_string(getpid()) + ".sock";
