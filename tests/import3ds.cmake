@@ -22,7 +22,8 @@ gtest_discover_tests(test_t3dsreader_cli)
 file(GLOB PELVARO_REPLAY_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/import3ds/*.cpp ${CMAKE_SOURCE_DIR}/engine/T3dobject.cpp ${CMAKE_SOURCE_DIR}/engine/Solids.cpp
   ${CMAKE_SOURCE_DIR}/engine/Tlight.cpp ${CMAKE_SOURCE_DIR}/engine/Matrixunit.cpp)
-add_executable(fuzz_corpus_replay ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/replay_corpus.cpp ${PELVARO_REPLAY_SOURCES})
+add_executable(fuzz_corpus_replay ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/replay_inputs.cpp ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz_load3ds.cpp
+               ${PELVARO_REPLAY_SOURCES})
 set(PELVARO_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 target_compile_options(fuzz_corpus_replay PRIVATE ${PELVARO_SANITIZE})
 target_link_options(fuzz_corpus_replay PRIVATE ${PELVARO_SANITIZE})

@@ -1,5 +1,7 @@
 // libFuzzer target for T3DSReader::Load. Built by run-fuzzer.sh with clang++
-// -fsanitize=fuzzer,address,undefined, outside the CMake build.
+// -fsanitize=fuzzer,address,undefined, outside the CMake build; linked with
+// replay_inputs.cpp, it replays tests/fuzz/corpus under the sanitizers in the
+// test suite.
 #include <string>
 #include <unistd.h>
 
