@@ -101,6 +101,7 @@ void PrintText(const BenchOptions& o, const WindowFigures& r, const SceneFigures
     std::printf("scene:     %s\n", o.scene.Describe().c_str());
     if (o.measure.noDraw) std::printf("renderer:  %s\n", r.renderer.c_str());
     else std::printf("renderer:  %s, OpenGL %s\n", r.renderer.c_str(), r.glVersion.c_str());
+    if (!o.measure.noDraw) std::printf("draw:      %s\n", DrawSubmissionName(o.measure.submission));
     std::printf("build:     %s, pelvaro %s\n", PELVARO_BUILD_TYPE, PelvaroVersion);
     std::printf("frames:    %d in %d ms (after %d warm-up frames)%s%s\n", r.frames, r.elapsedMs, o.measure.warmup,
                 o.measure.noDraw ? ", not drawn" : "", f.runs > 1 ? ", the median run" : "");
@@ -137,6 +138,7 @@ nlohmann::ordered_json BenchJson(const BenchOptions& o, const WindowFigures& r, 
                         {"color", nullable(o.scene.color)}, {"lightmap_color", nullable(o.scene.lightmapColor)},
                         {"model", nullable(o.scene.model)}, {"fit", o.scene.fit}};
     doc["draw"] = !o.measure.noDraw;
+    doc["submission"] = o.measure.noDraw ? Json(nullptr) : Json(DrawSubmissionName(o.measure.submission));
     doc["frames"] = r.frames;
     doc["warmup"] = o.measure.warmup;
     doc["elapsed_ms"] = r.elapsedMs;
@@ -251,7 +253,10 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
         ->check(CLI::Range(0, 100000000))->capture_default_str();
     cmd->add_option("--repeat", m.runs, "Independent runs of the scene, each set up afresh after its own warm-up")
         ->check(CLI::Range(1, 1000))->capture_default_str();
-    cmd->add_flag("--no-draw", m.noDraw, "Skip the OpenGL drawing: the engine's pipeline alone, no GL needed");
+    CLI::Option* noDraw =
+        cmd->add_flag("--no-draw", m.noDraw, "Skip the OpenGL drawing: the engine's pipeline alone, no GL needed");
+    AddDrawOption(cmd, &m.submission);
+    cmd->get_option("--draw")->excludes(noDraw);
     cmd->add_flag("--json", options->json, "Print one JSON object (schema 1) on stdout instead of the table");
     cmd->add_option("--plot", options->plot, "Write the frame times and stage shares as a plot (.png, .svg or .pdf)")
         ->check(PlotFileName());

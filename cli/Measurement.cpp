@@ -22,14 +22,16 @@ const char* const NoiseHints = "fewer other processes on the machine, and more r
 // buffer grows, rarely, by doubling.
 constexpr double FramesPerSecondReserved = 20000.0;
 
-// Render, then paint as the panel does: Draw, then glFinish where the window
-// would swap its buffers, so that the frame is really on the picture.
-uint32_t RunFrame(AppModel& model, bool draw)
+// Render, then paint as the panel does (Draw, or the submission asked for),
+// then glFinish where the window would swap its buffers, so that the frame is
+// really on the picture. No submitter: not drawn.
+uint32_t RunFrame(AppModel& model, FaceSubmitter* submitter)
 {
     model.AnimateFrame();
     const uint32_t faces = model.RenderFrame();
-    if (draw) {
-        model.Paint();
+    if (submitter != nullptr) {
+        if (submitter->Submission == DrawSubmission::PerFace) model.Paint();
+        else submitter->Draw(*model.Scene);
         glFinish();
     }
     return faces;
@@ -69,13 +71,15 @@ bool MeasureOneRun(const SceneOptions& scene, const MeasureOptions& o, int index
     const size_t reserved = o.seconds > 0.0 ? size_t(std::ceil(o.seconds * FramesPerSecondReserved)) + 1 : size_t(o.frames);
     run->frames.clear();
     run->frames.reserve(reserved);                   // before the run: nothing allocated per frame
+    FaceSubmitter submitter(o.submission);
+    FaceSubmitter* const draw = o.noDraw ? nullptr : &submitter;
     const Clock::time_point warmupStart = Clock::now();
-    for (int i = 0; i < o.warmup && !WarmupDone(o, warmupStart); i++) RunFrame(model, !o.noDraw);
+    for (int i = 0; i < o.warmup && !WarmupDone(o, warmupStart); i++) RunFrame(model, draw);
     model.Start();
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
     for (Clock::time_point now = start; model.Running && !RunDone(model, o, start, now);) {
-        run->lastFaces = RunFrame(model, !o.noDraw);
+        run->lastFaces = RunFrame(model, draw);
         run->rate = model.CountFrame();
         now = Clock::now();
         FrameRecord record;

@@ -15,6 +15,7 @@ struct MeasureOptions {
     double maxRunSeconds = 0.0;     // > 0: a run also ends after this long (the suite's time budget)
     int warmup = 0;                 // frames before each run's measurement
     bool noDraw = false;
+    DrawSubmission submission = DrawSubmission::PerFace;   // --draw; per-face is the window's Draw
     int runs = 1;
 };
 

@@ -18,6 +18,7 @@ struct RenderOptions {
     std::string out;
     int frame = 0;   // frames run before the one drawn; 0 is the first picture after Start
     std::string text;   // drawn over the picture with both font kinds when not empty
+    DrawSubmission submission = DrawSubmission::PerFace;
 };
 
 int RunRender(const RenderOptions& o)
@@ -41,7 +42,9 @@ int RunRender(const RenderOptions& o)
     }
     model.AnimateFrame();
     const uint32_t faces = model.RenderFrame();
-    model.Paint();
+    FaceSubmitter submitter(o.submission);
+    if (o.submission == DrawSubmission::PerFace) model.Paint();
+    else submitter.Draw(*model.Scene);
     if (!o.text.empty() && !DrawTextOverlay(o.text.c_str(), context.Width(), context.Height(), &error)) {
         std::fprintf(stderr, "pelvaro-cli render: --text: %s\n", error.c_str());
         return ExitUsage;
@@ -71,6 +74,7 @@ void AddRenderCommand(CLI::App& app, int* exitStatus)
     cmd->add_option("--text", options->text,
                     "Text drawn over the picture, once as a bitmap line and once as an extruded, lit outline line "
                     "(characters 32..127 only)");
+    AddDrawOption(cmd, &options->submission);
     cmd->callback([options, exitStatus] { *exitStatus = RunRender(*options); });
 }
 

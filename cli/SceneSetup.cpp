@@ -94,6 +94,16 @@ void AddSceneOptions(CLI::App* command, SceneOptions* o)
         ->needs(model);
 }
 
+void AddDrawOption(CLI::App* command, DrawSubmission* submission)
+{
+    command->add_option_function<std::string>(
+        "--draw", [submission](const std::string& name) { ParseDrawSubmission(name.c_str(), submission); },
+        "How the faces are handed to OpenGL: per-face (one glBegin/glEnd per face, as the window always "
+        "draws), batched (one glBegin/glEnd for the frame) or arrays (client arrays, one glDrawArrays); "
+        "the picture is the same (default: per-face)")
+        ->check(CLI::IsMember({"per-face", "batched", "arrays"}));
+}
+
 bool HeadlessApp::Apply(const SceneOptions& o, std::string* error)
 {
     const int layoutIndex = LayoutIndexOf(o.layout);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/AppModel.h"
+#include "engine/FaceSubmission.h"
 #include "engine/T3dobject.h"
 #include "engine/Tscene.h"
 #include "offscreen/HeadlessGLContext.h"
@@ -33,6 +34,11 @@ struct SceneOptions {
 };
 
 void AddSceneOptions(CLI::App* command, SceneOptions* options);
+
+// --draw per-face|batched|arrays: how the finished face buffer is handed to
+// OpenGL. per-face (the default) is Draw, the window's own path; the others
+// give the same picture from one packing of the buffer.
+void AddDrawOption(CLI::App* command, DrawSubmission* submission);
 
 // The application without its window: the scene, reader and light it is given
 // at start-up, and the model over them, after FormCreate.

@@ -24,6 +24,7 @@ struct SuiteOptions {
     int frames = 0;                        // > 0: every scene measures this many frames per run
     std::vector<std::string> models;
     bool fit = false;
+    DrawSubmission submission = DrawSubmission::PerFace;   // --draw, every scene
     std::string out, plot, compare;
     double failIfSlower = -1.0;
 };
@@ -77,6 +78,7 @@ std::vector<SuiteScene> SuiteScenes(const SuiteOptions& o)
         m.frames = o.frames > 0 ? o.frames : (big ? BigFrames : SmallFrames) / (o.quick ? QuickDivisor : 1);
         m.warmup = (big ? BigWarmup : SmallWarmup) / (o.quick ? QuickDivisor : 1);
         m.runs = o.repeat;
+        m.submission = o.submission;
         if (o.frames <= 0) m.maxRunSeconds = budget / double(scenes.size() * size_t(o.repeat));
         list.push_back(SuiteScene{s, m});
     }
@@ -135,7 +137,8 @@ void PrintRows(const std::vector<SceneFigures>& figures, const ScoreFigures& sco
 nlohmann::ordered_json OptionsJson(const SuiteOptions& o)
 {
     return nlohmann::ordered_json{{"repeat", o.repeat}, {"quick", o.quick},   {"frames", o.frames},
-                                  {"models", o.models}, {"fit", o.fit}};
+                                  {"models", o.models}, {"fit", o.fit},
+                                  {"draw", DrawSubmissionName(o.submission)}};
 }
 
 int Fail(const std::string& error)
@@ -231,6 +234,7 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "gain anywhere moves the score alike.\n"
         "--compare and --fail-if-slower work as for bench; the score is judged like a scene.");
     cmd->add_option("--repeat", options->repeat, "Runs per scene")->check(CLI::Range(1, 1000))->capture_default_str();
+    AddDrawOption(cmd, &options->submission);
     cmd->add_flag("--quick", options->quick, "A first look in a few seconds: a tenth of the frames");
     cmd->add_option("--frames", options->frames, "Measure this many frames in every run (no time budget)")
         ->check(CLI::Range(1, 100000000));

@@ -225,6 +225,9 @@ TEST(CliBench, BadInputIsOneLineAndAStatus)
         {"bench --lightmap-color 1,2", 2, "1,2"},
         {"bench --orbit 5", 2, "--orbit"},
         {"bench --frames 10 --seconds 1", 2, "--seconds"},
+        {"bench --draw per-triangle", 2, "per-triangle"},
+        {"bench --no-draw --draw arrays", 2, "--draw"},
+        {"render --out x.png --draw glDrawElements", 2, "glDrawElements"},
         {"render --frame 1", 2, "--out"},
         {"bench --frames 1 --model /no/such/dir/model.3ds", 1, "/no/such/dir/model.3ds"},
         {"render --model /no/such/dir/model.3ds --out x.png", 1, "/no/such/dir/model.3ds"},
@@ -407,6 +410,45 @@ TEST(CliRender, TextIsDrawnOverThePicture)
     EXPECT_GT(coloured, 0);         // the outline line is lit in a colour of its own; the scene is grey
     std::remove(plain.c_str());
     std::remove(text.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// --draw on render: every submission writes the same picture, here of a
+// Gouraud frame of the 1000-object layout with turning objects.
+TEST(CliRender, EveryDrawSubmissionWritesTheSamePicture)
+{
+    const std::string base = ::testing::TempDir() + "pelvaro-draw-" + std::to_string(getpid()) + "-";
+    const std::string scene = " --layout 1000 --shading gouraud --rotate --frame 12";
+    ASSERT_EQ(RunCli("render --out '" + base + "per-face.png'" + scene).status, 0);
+    const Picture want = LoadPng(base + "per-face.png");
+    ASSERT_EQ(want.width, 640);
+    for (const char* submission : {"batched", "arrays"}) {
+        SCOPED_TRACE(submission);
+        const std::string png = base + submission + ".png";
+        const RunResult run = RunCli("render --draw " + std::string(submission) + " --out '" + png + "'" + scene);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(LoadPng(png).rgb == want.rgb);
+        std::remove(png.c_str());
+    }
+    std::remove((base + "per-face.png").c_str());
+}
+
+// --draw on bench: the submission is named in the table and the JSON.
+TEST(CliBench, DrawSubmissionIsReported)
+{
+    const RunResult table = RunCli("bench --frames 5 --draw arrays");
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("draw:      arrays\n"), std::string::npos) << table.out;
+    const RunResult json = RunCli("bench --frames 5 --draw batched --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Json doc = ParseBenchJson(json.out);
+    ExpectMember(doc, "submission", Json::String);
+    if (!HasFailure()) {
+        EXPECT_EQ(doc.members.at("submission").text, "batched");
+    }
 }
 
 }  // namespace
