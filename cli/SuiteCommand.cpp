@@ -177,7 +177,7 @@ int RunSuite(const SuiteOptions& o)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const ScoreFigures score = ScoreOf(figures);
     PrintRows(figures, score);
-    std::printf("duration: %.1f s\n", seconds);
+    std::printf("duration: %.1f s, drawn %s\n", seconds, DrawSubmissionName(o.submission));
     for (const auto& line : noise) std::fprintf(stderr, "pelvaro-cli suite: %s\n", line.get<std::string>().c_str());
     if (!noise.empty()) std::fprintf(stderr, "pelvaro-cli suite: %s\n", NoiseHint().c_str());
     ResultFile now;
