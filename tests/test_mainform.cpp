@@ -1,6 +1,7 @@
 // TMainForm under a private Xvfb: the controls as designed, and each handler's
 // effect with scripted dialogs (no modal boxes).
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <cstdio>
 #include <string>
@@ -358,6 +359,164 @@ TEST(MainFormLoop, StartRunsFramesUntilStopOrClose)
     EXPECT_FALSE(Form->Model.Running);
     EXPECT_FALSE(Form->shown());
     Form->CheckBox1->value(0);
+}
+
+// ---- what a user does with the window --------------------------------------
+
+// The form shown, the 10-object layout, the check boxes as given; the stage
+// clock steps 0, 1, 3, 7, ... (2^k - 1 at the k-th reading) while alive.
+class MainFormUser : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        Form->show();
+        Fl::check();
+        Choose(Form->RadioGroup1->Item(AppModel::LayoutTen));
+        Form->CheckBox1->value(0);
+        Form->CheckBox2->value(1);
+        Form->CheckBox3->value(0);
+    }
+    void TearDown() override
+    {
+        SetStageClock(nullptr);
+        Form->CheckBox2->value(1);
+        Form->CheckBox3->value(0);
+        MainFormTest::TearDown();
+    }
+    void SteppingStageClock()
+    {
+        readings_ = 0;
+        SetStageClock([this] { return double((1u << readings_++) - 1); });
+    }
+    std::vector<int> Gauges() const
+    {
+        return {Form->TransGauge->Progress(), Form->CullGauge->Progress(), Form->ClipGauge->Progress(),
+                Form->SortGauge->Progress(), Form->ShadeGauge->Progress(), Form->RasterGauge->Progress()};
+    }
+    int readings_ = 0;
+};
+
+// One frame reads the stage clock nine times: Render 0, 1, 3, 7, 15, 31, 63,
+// Draw 127 and 255. Transform (1 - 0) + (63 - 31) = 33, Cull 2, Clip 4,
+// Shade 8, Sort 16, Raster 128: sum 191, each gauge trunc(100 x stage / 191).
+// With "CPU Usage" off the gauges keep what they show.
+TEST_F(MainFormUser, EachStageFeedsItsGaugeWhileCpuUsageIsOn)
+{
+    for (TGauge* g : {Form->TransGauge, Form->CullGauge, Form->ClipGauge, Form->SortGauge, Form->ShadeGauge,
+                      Form->RasterGauge})
+        g->SetProgress(50);
+    SteppingStageClock();
+    Form->RunFrame();
+    EXPECT_EQ(readings_, 9);
+    EXPECT_EQ(Gauges(), (std::vector<int>{50, 50, 50, 50, 50, 50}));   // off: unchanged
+
+    Form->CheckBox3->value(1);
+    SteppingStageClock();
+    Form->RunFrame();
+    //                                    trans cull clip sort shade raster
+    EXPECT_EQ(Gauges(), (std::vector<int>{17, 1, 2, 8, 4, 67}));
+    EXPECT_STREQ(Form->RasterGauge->label(), "67%");
+}
+
+// Rotate, Move camera and the layout are read from the controls at every
+// frame, not only when they are clicked.
+TEST_F(MainFormUser, FramesReadRotateMoveCameraAndTheLayoutFromTheControls)
+{
+    const Vec3 camera = Scene->CameraPosition;
+    Form->CheckBox2->value(0);                       // Move camera off, without its callback
+    Form->RunFrame();
+    EXPECT_EQ(Scene->CameraPosition.x, camera.x);
+    EXPECT_EQ(Scene->CameraPosition.z, camera.z);
+    Form->CheckBox2->value(1);
+    Form->RunFrame();
+    EXPECT_NE(Scene->CameraPosition.z, camera.z);
+
+    const Vec3 turned = Form->Model.ObjectPool[3]->Rotation;
+    Form->RunFrame();
+    EXPECT_EQ(Form->Model.ObjectPool[3]->Rotation.x, turned.x);   // Rotate off
+    Form->CheckBox1->value(1);
+    Form->RunFrame();
+    EXPECT_NE(Form->Model.ObjectPool[3]->Rotation.x, turned.x);
+    Form->CheckBox1->value(0);
+
+    Form->RadioGroup1->SetItemIndex(AppModel::LayoutOne);   // checked, its callback not run
+    Form->RunFrame();
+    EXPECT_EQ(Form->Model.LayoutIndex, AppModel::LayoutOne);
+    Form->RadioGroup1->SetItemIndex(AppModel::LayoutTen);
+    Form->RunFrame();
+    EXPECT_EQ(Form->Model.LayoutIndex, AppModel::LayoutTen);
+}
+
+// The commands that change the scene restart the rate; Load Model and the
+// track bar do not.
+TEST_F(MainFormUser, WhichCommandsRestartTheRate)
+{
+    Form->Dialogs.ChooseColor = [](uint8_t&, uint8_t&, uint8_t&) { return false; };
+    Form->Dialogs.OpenModel = [](std::string& name) {
+        name = "/nonexistent/model.3ds";
+        return true;
+    };
+    struct Case { const char* command; std::function<void()> run; bool restarts; };
+    const Case cases[] = {
+        {"Tetrahedron", [] { Form->Button1->do_callback(); }, true},
+        {"Dodecahedron", [] { Form->Button4->do_callback(); }, true},
+        {"Gouraud", [] { Choose(Form->RadioButton2); }, true},
+        {"Flat", [] { Choose(Form->RadioButton1); }, true},
+        {"1 Object", [] { Choose(Form->RadioGroup1->Item(AppModel::LayoutOne)); }, true},
+        {"10 Objects", [] { Choose(Form->RadioGroup1->Item(AppModel::LayoutTen)); }, true},
+        {"Object color, cancelled", [] { Form->Button12->do_callback(); }, true},
+        {"Lightmap color, cancelled", [] { Form->Button13->do_callback(); }, true},
+        {"Load Model", [] { Form->Button9->do_callback(); }, false},
+        {"track bar", [] { Form->TrackBar1->value(120); Form->TrackBar1->do_callback(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        clock_ = 1000;
+        Form->Model.ResetRateMeasurement();
+        Form->Model.FrameCount = 7;
+        clock_ = 4000;
+        c.run();
+        EXPECT_EQ(Form->Model.FrameCount, c.restarts ? 0 : 7);
+        EXPECT_EQ(Form->Model.StartTicks, c.restarts ? 4000 : 1000);
+    }
+    Form->TrackBar1->value(200);
+    Form->TrackBar1->do_callback();
+    Form->Dialogs.OpenModel = [](std::string&) { return false; };
+}
+
+// The label beside "FPS" as shown: "--" before a millisecond has passed, then
+// frames x 1000 / elapsed ms in three significant digits.
+TEST_F(MainFormUser, RateLabelShowsFramesPerSecondSinceTheRestart)
+{
+    Choose(Form->RadioGroup1->Item(AppModel::LayoutTen));   // restarts the rate at 1000
+    Form->RunFrame();
+    EXPECT_STREQ(Form->Label1->label(), "--");
+    clock_ = 1001;
+    Form->RunFrame();
+    Form->RunFrame();
+    EXPECT_STREQ(Form->Label1->label(), "3e+03");
+    clock_ = 1500;
+    Form->RunFrame();
+    EXPECT_STREQ(Form->Label1->label(), "8");
+}
+
+// Exit pressed while the Start loop runs: the loop ends, the window goes and
+// the program's loop returns status 0.
+TEST_F(MainFormUser, ExitDuringTheStartLoopEndsTheProgramWithStatusZero)
+{
+    SetProgramClock(nullptr);
+    Fl::add_timeout(0.05, [](void*) { Form->Button6->do_callback(); });   // Start, inside Fl::run
+    Fl::add_timeout(0.4, [](void*) { Form->Button8->do_callback(); });    // Exit, from the loop's Fl::check
+    std::vector<std::string> shown;
+    TMainForm* const before = MainForm;
+    const int status = RunApplication([] { return Form; }, [&](const std::string& t) { shown.push_back(t); });
+    MainForm = before;
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(Form->Model.Running);
+    EXPECT_GT(Form->Model.FrameCount, 0);
+    EXPECT_FALSE(Form->shown());
 }
 
 int main(int argc, char** argv)
