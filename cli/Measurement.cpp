@@ -37,16 +37,6 @@ uint32_t RunFrame(AppModel& model, FaceSubmitter* submitter)
     return faces;
 }
 
-void CopyStageTimes(const StageTimings& t, float* out)
-{
-    out[StageTransform] = t.TransformTime;
-    out[StageCull] = t.CullTime;
-    out[StageClip] = t.ClipTime;
-    out[StageSort] = t.SortTime;
-    out[StageShade] = t.ShadeTime;
-    out[StageRaster] = t.RasterTime;
-}
-
 bool RunDone(const AppModel& model, const MeasureOptions& o, Clock::time_point start, Clock::time_point now)
 {
     const double seconds = std::chrono::duration<double>(now - start).count();
@@ -81,13 +71,8 @@ bool MeasureOneRun(const SceneOptions& scene, const MeasureOptions& o, int index
     for (Clock::time_point now = start; model.Running && !RunDone(model, o, start, now);) {
         run->lastFaces = RunFrame(model, draw);
         run->rate = model.CountFrame();
-        now = Clock::now();
-        FrameRecord record;
-        record.frameMs = std::chrono::duration<double, std::milli>(now - last).count();
-        CopyStageTimes(model.Scene->StageTimes, record.stageMs);
-        run->frames.push_back(record);
+        now = RecordFrame(run->frames, &last, model.Scene->StageTimes);
         run->totalFaces += run->lastFaces;
-        last = now;
         if (progress != nullptr) progress->Frame(index, model.FrameCount, run->rate);
     }
     run->elapsedMs = ProgramClockMs() - model.StartTicks;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/SceneSetup.h"
+#include "figures/FrameRecord.h"
 #include "figures/Results.h"
 
 struct MeasureOptions {
@@ -17,14 +18,6 @@ struct MeasureOptions {
     bool noDraw = false;
     DrawSubmission submission = DrawSubmission::PerFace;   // --draw; per-face is the window's Draw
     int runs = 1;
-};
-
-// One frame as recorded: the whole frame (one reading of the steady clock per
-// frame, the difference to the previous reading) and the six stage times the
-// engine measured with its stage clock, in ms.
-struct FrameRecord {
-    double frameMs;
-    float stageMs[6];               // in StageLine order
 };
 
 struct RunRecord {
