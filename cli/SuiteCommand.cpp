@@ -141,6 +141,15 @@ nlohmann::ordered_json OptionsJson(const SuiteOptions& o)
                                   {"draw", DrawSubmissionName(o.submission)}};
 }
 
+// A scene's name without what every suite scene shares, for the plot's labels.
+std::string ShortName(std::string name)
+{
+    const std::string shared = ", rotate, moving camera";
+    const size_t at = name.find(shared);
+    if (at != std::string::npos) name.erase(at, shared.size());
+    return name;
+}
+
 int Fail(const std::string& error)
 {
     std::fprintf(stderr, "pelvaro-cli suite: %s\n", error.c_str());
@@ -203,8 +212,9 @@ int RunSuite(const SuiteOptions& o)
         plot.title = "pelvaro-cli suite: " + std::to_string(figures.size()) + " scenes, " + std::to_string(o.repeat) +
                      " runs each" + (o.quick ? " (--quick)" : "");
         plot.subtitle = MachineLine(false);
+        plot.title += ", Rotate on, camera moving";
         for (const SceneFigures& f : figures) {
-            plot.names.push_back(f.name);
+            plot.names.push_back(ShortName(f.name));
             plot.fps.push_back(f.fpsMedian);
             plot.low.push_back(f.fps.low);
             plot.high.push_back(f.fps.high);

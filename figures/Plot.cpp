@@ -68,6 +68,17 @@ void Text(cairo_t* cr, double x, double y, const std::string& text, double size,
     cairo_show_text(cr, text.c_str());
 }
 
+// Text right-aligned at x, its size lowered until it fits in maxWidth.
+void TextFitted(cairo_t* cr, double x, double y, const std::string& text, double size, double maxWidth)
+{
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, text.c_str(), &e);
+    if (e.x_advance > maxWidth) size *= maxWidth / e.x_advance;
+    Text(cr, x, y, text, size, 1.0);
+}
+
 void Line(cairo_t* cr, double x0, double y0, double x1, double y1, double width, bool dashed = false)
 {
     const double dash[] = {6.0, 4.0};
@@ -238,7 +249,7 @@ void DrawSuite(cairo_t* cr, const SuitePlot& p)
         Line(cr, lo, mid, hi, mid, 1.5);
         Line(cr, lo, mid - barH / 3, lo, mid + barH / 3, 1.5);
         Line(cr, hi, mid - barH / 3, hi, mid + barH / 3, 1.5);
-        Text(cr, b.x - 8, mid + 4, p.names[i], std::min(11.0, row * 0.7), 1.0);
+        TextFitted(cr, b.x - 8, mid + 4, p.names[i], std::min(11.0, row * 0.7), b.x - 16);
         Text(cr, hi + 6, mid + 4, Number(p.fps[i], "%.1f"), std::min(10.0, row * 0.6));
     }
     const double x = axis.At(p.score);
