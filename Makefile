@@ -1,9 +1,9 @@
-# Pelvaro: make run | make test | make bench | make install | make package
+# Pelvaro: make run | make test | make test-sanitize | make bench | make install | make package
 BUILD_DIR ?= build
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench install package clean
+.PHONY: all deps configure build run test test-sanitize bench install package clean
 
 all: build
 
@@ -31,6 +31,18 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure
+
+# Every test again with AddressSanitizer and UndefinedBehaviorSanitizer, in a
+# build folder of its own; any finding fails its test.
+SANITIZE_DIR ?= build-sanitize
+PELVARO_ASAN_OPTIONS ?= detect_leaks=1
+test-sanitize: deps
+	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(SANITIZE_DIR) -G Ninja -DPELVARO_WITH_SANITIZERS=ON $(CMAKE_FLAGS); \
+	fi
+	@cmake --build $(SANITIZE_DIR)
+	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=$(PELVARO_ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 ctest --output-on-failure
 
 bench: build
 	@if [ ! -x $(BUILD_DIR)/pelvaro-cli ]; then \
