@@ -24,6 +24,7 @@ namespace {
 
 struct BenchOptions {
     SceneOptions scene;
+    ContextOptions context;
     MeasureOptions measure;
     bool json = false;
     std::string plot;                      // --plot FILE
@@ -43,6 +44,7 @@ struct WindowFigures {
     double stageMs[6] = {};                // summed over the run's frames
     std::string renderer = "none (--no-draw)";
     std::string glVersion = "none";
+    ContextDescription gl;                 // platform, device, target, vendor; empty with --no-draw
 };
 
 WindowFigures WindowFiguresOf(const RunRecord& run)
@@ -102,6 +104,9 @@ void PrintText(const BenchOptions& o, const WindowFigures& r, const SceneFigures
     if (o.measure.noDraw) std::printf("renderer:  %s\n", r.renderer.c_str());
     else std::printf("renderer:  %s, OpenGL %s\n", r.renderer.c_str(), r.glVersion.c_str());
     if (!o.measure.noDraw) std::printf("draw:      %s\n", DrawSubmissionName(o.measure.submission));
+    if (!o.measure.noDraw)
+        std::printf("context:   EGL %s%s%s, %s, vendor %s\n", r.gl.platform.c_str(), r.gl.device.empty() ? "" : " ",
+                    r.gl.device.c_str(), r.gl.target.c_str(), r.gl.vendor.c_str());
     std::printf("build:     %s, pelvaro %s\n", PELVARO_BUILD_TYPE, PelvaroVersion);
     std::printf("frames:    %d in %d ms (after %d warm-up frames)%s%s\n", r.frames, r.elapsedMs, o.measure.warmup,
                 o.measure.noDraw ? ", not drawn" : "", f.runs > 1 ? ", the median run" : "");
@@ -154,6 +159,10 @@ nlohmann::ordered_json BenchJson(const BenchOptions& o, const WindowFigures& r, 
     doc["stages"] = stages;
     doc["renderer"] = r.renderer;
     doc["gl_version"] = r.glVersion;
+    doc["gl_vendor"] = nullable(r.gl.vendor);
+    doc["egl_platform"] = nullable(r.gl.platform);
+    doc["egl_device"] = nullable(r.gl.device);
+    doc["gl_target"] = nullable(r.gl.target);
     doc["build_type"] = PELVARO_BUILD_TYPE;
     doc["repeat"] = o.measure.runs;
     doc["noise"] = nullable(noise);
@@ -173,7 +182,7 @@ int RunBench(const BenchOptions& o)
     ResultFile old;
     if (!o.compare.empty() && !ReadResultFile(o.compare, &old, &error)) return Fail(error);
     HeadlessGLContext context;
-    if (!o.measure.noDraw && !CreatePanelContext(&context, &error))
+    if (!o.measure.noDraw && !CreatePanelContext(&context, o.context, &error))
         return Fail("no headless OpenGL context: " + error + " (--no-draw runs the engine alone)");
     std::vector<RunRecord> runs;
     ProgressLine progress(isatty(STDERR_FILENO) == 1, o.measure);
@@ -184,8 +193,9 @@ int RunBench(const BenchOptions& o)
     const SceneFigures figures = FiguresOf(o.scene.Describe(), o.measure, runs, &median);
     WindowFigures window = WindowFiguresOf(runs[median]);
     if (!o.measure.noDraw) {
-        window.renderer = GLRenderer();
-        window.glVersion = GLVersion();
+        window.gl = DescribePanelContext();
+        window.renderer = window.gl.renderer;
+        window.glVersion = window.gl.version;
     }
     const std::string noise = NoiseVerdict(figures.spread);
     Comparison comparison;
@@ -244,6 +254,7 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
         "frames) do not overlap, \"same within noise\" otherwise. Exit status: 0, 1 for a bad file or a\n"
         "failed write, 2 for a usage error, 3 when --fail-if-slower finds a scene slower by more than PCT.");
     AddSceneOptions(cmd, &options->scene);
+    AddContextOptions(cmd, &options->context);
     MeasureOptions& m = options->measure;
     CLI::Option* frames = cmd->add_option("--frames", m.frames, "Frames to measure in each run")
                               ->check(CLI::Range(1, 100000000))->capture_default_str();

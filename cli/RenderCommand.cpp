@@ -15,6 +15,7 @@ namespace {
 
 struct RenderOptions {
     SceneOptions scene;
+    ContextOptions context;
     std::string out;
     int frame = 0;   // frames run before the one drawn; 0 is the first picture after Start
     std::string text;   // drawn over the picture with both font kinds when not empty
@@ -30,7 +31,7 @@ int RunRender(const RenderOptions& o)
         return ExitFailed;
     }
     HeadlessGLContext context;
-    if (!CreatePanelContext(&context, &error)) {
+    if (!CreatePanelContext(&context, o.context, &error)) {
         std::fprintf(stderr, "pelvaro-cli render: no headless OpenGL context: %s\n", error.c_str());
         return ExitFailed;
     }
@@ -68,6 +69,7 @@ void AddRenderCommand(CLI::App& app, int* exitStatus)
     CLI::App* cmd = app.add_subcommand(
         "render", "Draw one frame of the test application's Start loop headless and write it as a 640 x 480 PNG");
     AddSceneOptions(cmd, &options->scene);
+    AddContextOptions(cmd, &options->context);
     cmd->add_option("--out", options->out, "PNG file to write")->required();
     cmd->add_option("--frame", options->frame, "Frames run before the one drawn (0: the first picture after Start)")
         ->check(CLI::Range(0, 100000000))->capture_default_str();

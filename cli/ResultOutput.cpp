@@ -79,6 +79,10 @@ bool WritePlot(const std::string& path, const Plot& plot, Draw draw, std::string
 nlohmann::ordered_json MachineJson(bool noDraw)
 {
     const std::string governor = FirstLine("/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor");
+    const ContextDescription gl = noDraw ? ContextDescription{} : DescribePanelContext();
+    auto nullable = [](const std::string& text) {
+        return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+    };
     return nlohmann::ordered_json{
         {"cpu_model", FieldOf("/proc/cpuinfo", "model name")},
         {"cores", sysconf(_SC_NPROCESSORS_ONLN)},
@@ -86,8 +90,12 @@ nlohmann::ordered_json MachineJson(bool noDraw)
         {"kernel", Kernel()},
         {"load_average", FirstLine("/proc/loadavg")},
         {"cpu_governor", governor.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(governor)},
-        {"gl_renderer", noDraw ? std::string("none (--no-draw)") : GLRenderer()},
-        {"gl_version", noDraw ? std::string("none") : GLVersion()},
+        {"gl_renderer", noDraw ? std::string("none (--no-draw)") : gl.renderer},
+        {"gl_version", noDraw ? std::string("none") : gl.version},
+        {"gl_vendor", nullable(gl.vendor)},
+        {"egl_platform", nullable(gl.platform)},
+        {"egl_device", nullable(gl.device)},
+        {"gl_target", nullable(gl.target)},
         {"environment", Environment()},
         {"build_type", PELVARO_BUILD_TYPE}};
 }
@@ -96,7 +104,7 @@ std::string MachineLine(bool noDraw)
 {
     std::string line = FieldOf("/proc/cpuinfo", "model name") + " x " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
                        " cores, " + std::to_string(MemoryMiB() / 1024) + " GiB, " +
-                       (noDraw ? std::string("no drawing") : GLRenderer());
+                       (noDraw ? std::string("no drawing") : GLRenderer() + " (EGL " + DescribePanelContext().platform + ")");
     const char* threads = std::getenv("LP_NUM_THREADS");
     if (threads != nullptr) line += ", LP_NUM_THREADS=" + std::string(threads);
     return line + ", pelvaro " + PelvaroVersion;

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/ModelFit.h"
@@ -122,21 +123,75 @@ bool HeadlessApp::Apply(const SceneOptions& o, std::string* error)
     return true;
 }
 
-bool CreatePanelContext(HeadlessGLContext* context, std::string* error)
+namespace {
+
+ContextDescription PanelContext;   // platform, device and target of the last panel context made
+
+}  // namespace
+
+void AddContextOptions(CLI::App* command, ContextOptions* o)
 {
-    if (!context->Create(640, 480, error)) return false;
+    command->add_option("--egl-platform", o->platform,
+                        "Make the headless context only on this EGL platform (default: the first that works of "
+                        "surfaceless, each device with hardware before software, default)")
+        ->check(CLI::IsMember({"surfaceless", "device", "default"}));
+    command->add_option("--egl-device", o->device,
+                        "Use this EGL device, numbered as eglQueryDevicesEXT lists them (implies --egl-platform "
+                        "device)")
+        ->check(CLI::Range(0, 1000));
+    command->parse_complete_callback([o] {
+        if (o->device < 0) return;
+        if (o->platform.empty()) o->platform = "device";
+        if (o->platform != "device")
+            throw CLI::ValidationError("--egl-device", "picks a device of the device platform, not of " + o->platform);
+    });
+}
+
+bool CreatePanelContext(HeadlessGLContext* context, const ContextOptions& options, std::string* error)
+{
+    HeadlessGLRequest request;
+    request.Device = options.device;
+    if (!options.platform.empty()) ParseEglPlatform(options.platform, &request.Platform);
+    std::string tried;
+    if (!context->Create(640, 480, request, &tried)) {
+        *error = "tried";   // one indented line per platform
+        for (size_t start = 0; start < tried.size();) {
+            const size_t end = std::min(tried.find('\n', start), tried.size());
+            *error += "\n  " + tried.substr(start, end - start);
+            start = end + 1;
+        }
+        return false;
+    }
+    PanelContext = ContextDescription{context->Platform(), context->Device(), context->Target(), "", "", ""};
     AppModel::InitGL(640, 480);
     return true;
 }
 
+namespace {
+
+std::string GLString(GLenum name)
+{
+    const GLubyte* text = glGetString(name);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "unknown";
+}
+
+}  // namespace
+
+ContextDescription DescribePanelContext()
+{
+    ContextDescription d = PanelContext;
+    d.vendor = GLString(GL_VENDOR);
+    d.renderer = GLString(GL_RENDERER);
+    d.version = GLString(GL_VERSION);
+    return d;
+}
+
 std::string GLRenderer()
 {
-    const GLubyte* text = glGetString(GL_RENDERER);
-    return text != nullptr ? reinterpret_cast<const char*>(text) : "unknown";
+    return GLString(GL_RENDERER);
 }
 
 std::string GLVersion()
 {
-    const GLubyte* text = glGetString(GL_VERSION);
-    return text != nullptr ? reinterpret_cast<const char*>(text) : "unknown";
+    return GLString(GL_VERSION);
 }

@@ -56,8 +56,24 @@ struct HeadlessApp {
     int LoadModelQuietly(const std::string& fileName, std::string* error);   // no trace on stdout
 };
 
+// Where the headless context comes from: --egl-platform, --egl-device.
+struct ContextOptions {
+    std::string platform;                   // "surfaceless", "device", "default"; empty: the first that works
+    int device = -1;                        // --egl-device N; -1: each device in turn
+};
+
+void AddContextOptions(CLI::App* command, ContextOptions* options);
+
 // A 640 x 480 headless context, current, in the state the panel's OnInit
-// leaves. False with the reason in *error.
-bool CreatePanelContext(HeadlessGLContext* context, std::string* error);
+// leaves. False with one line per platform tried, and why it failed, in *error.
+bool CreatePanelContext(HeadlessGLContext* context, const ContextOptions& options, std::string* error);
+
+// What drew the pictures: the EGL platform and device of the context that
+// the last CreatePanelContext made, what it draws into, and the current
+// context's GL_VENDOR, GL_RENDERER and GL_VERSION.
+struct ContextDescription {
+    std::string platform, device, target, vendor, renderer, version;
+};
+ContextDescription DescribePanelContext();
 std::string GLRenderer();                   // GL_RENDERER of the current context
 std::string GLVersion();                    // GL_VERSION

@@ -27,6 +27,7 @@ struct SuiteOptions {
     DrawSubmission submission = DrawSubmission::PerFace;   // --draw, every scene
     std::string out, plot, compare;
     double failIfSlower = -1.0;
+    ContextOptions context;
 };
 
 // Frames and warm-up per run: one lap of the "1000 Objects" camera (2 pi /
@@ -162,7 +163,7 @@ int RunSuite(const SuiteOptions& o)
     ResultFile old;
     if (!o.compare.empty() && !ReadResultFile(o.compare, &old, &error)) return Fail(error);
     HeadlessGLContext context;
-    if (!CreatePanelContext(&context, &error)) return Fail("no headless OpenGL context: " + error);
+    if (!CreatePanelContext(&context, o.context, &error)) return Fail("no headless OpenGL context: " + error);
     const std::vector<SuiteScene> scenes = SuiteScenes(o);
     const Clock::time_point start = Clock::now();
     SuiteProgress progress(scenes.size(), o.repeat);
@@ -245,6 +246,7 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "--compare and --fail-if-slower work as for bench; the score is judged like a scene.");
     cmd->add_option("--repeat", options->repeat, "Runs per scene")->check(CLI::Range(1, 1000))->capture_default_str();
     AddDrawOption(cmd, &options->submission);
+    AddContextOptions(cmd, &options->context);
     cmd->add_flag("--quick", options->quick, "A first look in a few seconds: a tenth of the frames");
     cmd->add_option("--frames", options->frames, "Measure this many frames in every run (no time budget)")
         ->check(CLI::Range(1, 100000000));

@@ -19,6 +19,7 @@
 #include "app/AppModel.h"
 #include "offscreen/HeadlessGLContext.h"
 #include "import3ds/T3dsreader.h"
+#include "tests/XvfbServer.h"
 
 namespace {
 
@@ -410,6 +411,92 @@ TEST(CliRender, TextIsDrawnOverThePicture)
     EXPECT_GT(coloured, 0);         // the outline line is lit in a colour of its own; the scene is grey
     std::remove(plain.c_str());
     std::remove(text.c_str());
+}
+
+// Every EGL platform this machine has gives a context, and the same picture:
+// Mesa's surfaceless platform, its software device, and the default display
+// (the X server here; without one it has nothing to open).
+TEST(CliEglPlatforms, EveryPlatformHereDrawsTheSameStartUpPicture)
+{
+    XvfbServer xvfb;   // points DISPLAY at itself, for the default display
+    ASSERT_TRUE(xvfb.Ok()) << xvfb.Error();
+    const std::string dir = ::testing::TempDir();
+    std::string first;
+    for (const char* platform : {"surfaceless", "device", "default"}) {
+        SCOPED_TRACE(platform);
+        const std::string png = dir + "egl-" + platform + ".png";
+        const RunResult render = RunCli(std::string("render --egl-platform ") + platform + " --out '" + png + "'");
+        ASSERT_EQ(render.status, 0) << render.err;
+        const std::string bytes = ReadFile(png);
+        std::remove(png.c_str());
+        if (first.empty()) first = bytes;
+        EXPECT_TRUE(bytes == first) << "the picture differs from the surfaceless platform's";
+
+        const RunResult bench = RunCli(std::string("bench --frames 3 --json --egl-platform ") + platform);
+        ASSERT_EQ(bench.status, 0) << bench.err;
+        EXPECT_NE(bench.out.find(std::string("\"egl_platform\":\"") + platform + "\""), std::string::npos) << bench.out;
+        EXPECT_NE(bench.out.find("\"gl_vendor\":\""), std::string::npos) << bench.out;
+    }
+    const RunResult device = RunCli("bench --frames 3 --egl-device 0");
+    ASSERT_EQ(device.status, 0) << device.err;
+    EXPECT_NE(device.out.find("context:   EGL device 0: EGL_MESA_device_software, 8-bit pbuffer, vendor "),
+              std::string::npos)
+        << device.out;
+}
+
+TEST(CliEglPlatforms, APlatformThatIsNotThereIsExitOneWithWhyPerPlatform)
+{
+    const struct {
+        const char* args;
+        int status;
+        const char* line;
+    } cases[] = {
+        {"bench --frames 3 --egl-device 7", 1, "\n  device 7: there is no such device (1 found)"},
+        {"render --out /dev/null --egl-device 7", 1, "\n  device 7: there is no such device"},
+        // No X server to open: the error is named, not only numbered.
+        {"bench --frames 3 --egl-platform default", 1, "\n  default: eglInitialize failed (EGL_NOT_INITIALIZED, 0x3001)"},
+        {"bench --frames 3 --egl-platform surfaceless --egl-device 0", 2, "--egl-device"},
+        {"bench --frames 3 --egl-platform gpu", 2, "--egl-platform"},
+    };
+    std::vector<std::pair<std::string, std::string>> saved;   // no display of any kind for the default one
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "EGL_PLATFORM"})
+        if (const char* value = std::getenv(name)) saved.emplace_back(name, value), unsetenv(name);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult run = RunCli(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+}
+
+// Where a driver has no eight-bit pbuffer the context draws into a framebuffer
+// object: forced here, it gives the start-up frame's pixels exactly.
+TEST(HeadlessGLContextTarget, FramebufferObjectDrawsTheStartUpFrameAsThePbuffer)
+{
+    std::vector<uint8_t> pictures[2];
+    for (const bool framebuffer : {false, true}) {
+        TScene scene;
+        T3DSReader reader;
+        TLight light;
+        AppModel model(&scene, &reader, &light);
+        model.FormCreate();
+        HeadlessGLRequest request;
+        request.ForceFramebuffer = framebuffer;
+        HeadlessGLContext context;
+        std::string error;
+        ASSERT_TRUE(context.Create(640, 480, request, &error)) << error;
+        EXPECT_EQ(context.Target(), framebuffer ? "RGB8 framebuffer object" : "8-bit pbuffer");
+        AppModel::InitGL(640, 480);
+        model.Start();
+        model.AnimateFrame();
+        model.RenderFrame();
+        model.Paint();
+        pictures[framebuffer] = context.ReadPixelsRGB();
+        ASSERT_EQ(pictures[framebuffer].size(), 640u * 480u * 3u);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
 }  // namespace
