@@ -1,6 +1,8 @@
 // pelvaro-cli: the engine without a window. Commands register themselves.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "cli/CheckedOutput.h"
@@ -30,6 +32,11 @@ int CheckStandardOutput(const CLI::App& app, int status)
 
 int main(int argc, char** argv)
 {
+    // Into a file or pipe, room for any help text or table: a write that fails
+    // then fails in the final flush, where its reason is known, not inside the
+    // parser's stream. A terminal keeps its line buffering.
+    static char outputBuffer[1 << 16];
+    if (isatty(STDOUT_FILENO) == 0) std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     CLI::App app{"pelvaro-cli: the Pelvaro software 3D engine without a window"};
     app.require_subcommand(1);
     int exitStatus = 0;
