@@ -2,10 +2,12 @@
 #include "cli/Measurement.h"
 
 #include <GL/gl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "engine/ProgramClock.h"
@@ -157,5 +159,17 @@ std::string NoiseVerdict(const RunSpread& spread)
 
 std::string NoiseHint()
 {
-    return std::string("what narrows the spread on this machine: ") + NoiseHints;
+    std::string hint = std::string("what narrows the spread on this machine: ") + NoiseHints;
+    double load = 0.0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0.0;
+        std::fclose(f);
+    }
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    char text[128];
+    if (cores > 0 && load > double(cores)) {   // more runnable work than cores: the runs share them with others
+        std::snprintf(text, sizeof text, " (the load average is %.1f on %ld cores now)", load, cores);
+        hint += text;
+    }
+    return hint;
 }
