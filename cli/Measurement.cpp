@@ -17,8 +17,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What lowered the spread of repeated runs when measured on this machine (the
-// README has the figures); hints that did not help are left out.
-const char* const NoiseHints = "fewer other processes on the machine, and more runs (--repeat) whose median counts";
+// README has the figures): only less other load did; more frames, a longer
+// warm-up and LP_NUM_THREADS=1 did not, so they are not offered.
+const char* const NoiseHints = "less other load on the machine (more frames, a longer warm-up and LP_NUM_THREADS=1 "
+                               "did not help when measured)";
 
 // Most frames a --seconds run is expected to hold per second; past it the
 // buffer grows, rarely, by doubling.
