@@ -3,6 +3,8 @@
 // writer of our own that checks every write.
 #include "glpanel/BmpTexture.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -32,19 +34,18 @@ std::vector<uint8_t> BmpHeaders(int width, int height, uint32_t imageBytes)
     return h;
 }
 
-// False when the file cannot be opened, sized or read, or memory runs out.
+// False when the file cannot be opened or read, is no regular file (a folder
+// "sizes" to LONG_MAX), or memory runs out.
 bool ReadWholeFile(const char* fileName, std::vector<uint8_t>* bytes)
 {
     std::FILE* f = std::fopen(fileName, "rb");
     if (f == nullptr) return false;
+    struct stat info {};
     bool read = false;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
+    if (fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0) {
         try {
-            if (size >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-                bytes->resize(size_t(size));
-                read = std::fread(bytes->data(), 1, bytes->size(), f) == bytes->size();
-            }
+            bytes->resize(size_t(info.st_size));
+            read = std::fread(bytes->data(), 1, bytes->size(), f) == bytes->size();
         } catch (const std::bad_alloc&) {
             read = false;
         }
