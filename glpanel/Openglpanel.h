@@ -176,6 +176,7 @@ protected:
     OpenGLFont3D* DefaultFont3D = nullptr;     // owned
     OpenGLFont2D* DefaultFont2D = nullptr;     // owned
     PIXELFORMATDESCRIPTOR DescribedFormat = PixelFormatTemplate;   // after the last creation
+    bool ContextEverBound = false;             // since the context was made: it may hold lists
 
     void draw() override;                      // FLTK's paint: Paint, nothing of the base
     int handle(int event) override;
@@ -202,7 +203,6 @@ private:
     TFont3DFormat FFont3D_Format = f_WGL_FONT_POLYGONS;
     TFont FFont2D_Type;
     bool SwapIntervalAsked = false;
-    bool ContextEverBound = false;             // since the context was made: it may hold lists
 
     void ReportError(const char* prefix, int code);   // "prefix:code"
     bool Bind(bool report);

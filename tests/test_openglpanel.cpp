@@ -31,6 +31,7 @@ struct ProbePanel : TOpenGLPanel {
     using TOpenGLPanel::TOpenGLPanel;
     using TOpenGLPanel::ConstructPalette;
     using TOpenGLPanel::DefaultFont2D;
+    using TOpenGLPanel::ContextEverBound;
     using TOpenGLPanel::DefaultFont3D;
     using TOpenGLPanel::DescribedFormat;
     using TOpenGLPanel::DeviceContext;
@@ -214,6 +215,10 @@ TEST(PanelContext, EventsSeeTheContextBoundAndNothingIsCurrentAfter)
     ProbePanel& panel = *pw.Panel;
     ASSERT_TRUE(panel.HasContext());
     EXPECT_FALSE(GlxAnyContextCurrent());
+    ASSERT_GE(events.size(), 2u);   // the window's creation, then whatever exposures painted
+    EXPECT_EQ(events[0], "preinit shown=0");
+    EXPECT_EQ(events[1], "init current=1");
+    for (size_t i = 2; i < events.size(); i++) EXPECT_EQ(events[i], "paint current=1");
     events.clear();
     panel.Repaint();
     EXPECT_FALSE(GlxAnyContextCurrent());
@@ -430,6 +435,20 @@ TEST(PanelPalette, DescribedIndexedFormatGetsItsPaletteAndPaintsOn)
     ASSERT_NE(panel.GLPalette, nullptr);
     EXPECT_EQ(GlxPaletteEntries(panel.GLPalette)[200].Blue, 255);
 
+    // A change the panel's own window made does nothing at all: not even a
+    // bind (the context has never been bound yet, and still has not been).
+    ASSERT_FALSE(panel.ContextEverBound);
+    P::TPaletteChangedMessage own;
+    own.PalChg = GlxSurfaceWindow(panel.DeviceContext);
+    own.Result = 5;
+    panel.WMPaletteChanged(own);
+    EXPECT_EQ(own.Result, 5);
+    EXPECT_FALSE(panel.ContextEverBound);
+    P::TPaletteChangedMessage other;   // another window's change: the panel realises its own
+    other.PalChg = own.PalChg + 1;
+    panel.WMPaletteChanged(other);
+    EXPECT_TRUE(panel.ContextEverBound);
+
     // A TrueColor screen has no colours to hand over: nothing changes, no repaint.
     panel.clear_damage();
     P::TPaletteMessage query;
@@ -437,11 +456,6 @@ TEST(PanelPalette, DescribedIndexedFormatGetsItsPaletteAndPaintsOn)
     panel.WMQueryNewPalette(query);
     EXPECT_EQ(query.Result, 0);
     EXPECT_EQ(panel.damage(), 0);
-    P::TPaletteChangedMessage own;
-    own.PalChg = GlxSurfaceWindow(panel.DeviceContext);
-    own.Result = 5;
-    panel.WMPaletteChanged(own);
-    EXPECT_EQ(own.Result, 5);
 
     panel.OnPaint = [](P*) { ClearTo(1, 0, 0); };
     panel.Repaint();
