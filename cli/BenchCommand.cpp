@@ -103,7 +103,12 @@ void PrintText(const BenchOptions& o, const WindowFigures& r, const SceneFigures
     std::printf("scene:     %s\n", o.scene.Describe().c_str());
     if (o.measure.noDraw) std::printf("renderer:  %s\n", r.renderer.c_str());
     else std::printf("renderer:  %s, OpenGL %s\n", r.renderer.c_str(), r.glVersion.c_str());
-    if (!o.measure.noDraw) std::printf("draw:      %s\n", DrawSubmissionName(o.measure.submission));
+    const std::string environment = SetMesaVariables();
+    if (!environment.empty()) std::printf("environment: %s (as set by the user)\n", environment.c_str());
+    if (!o.measure.noDraw)
+        std::printf("draw:      %s, each frame completed by %s\n", DrawSubmissionName(o.measure.submission),
+                    o.measure.completion == FrameCompletion::Flush ? "glFlush (fill overlaps the next frame)"
+                                                                   : "glFinish");
     if (!o.measure.noDraw)
         std::printf("context:   EGL %s%s%s, %s, vendor %s\n", r.gl.platform.c_str(), r.gl.device.empty() ? "" : " ",
                     r.gl.device.c_str(), r.gl.target.c_str(), r.gl.vendor.c_str());
@@ -144,6 +149,7 @@ nlohmann::ordered_json BenchJson(const BenchOptions& o, const WindowFigures& r, 
                         {"model", nullable(o.scene.model)}, {"fit", o.scene.fit}};
     doc["draw"] = !o.measure.noDraw;
     doc["submission"] = o.measure.noDraw ? Json(nullptr) : Json(DrawSubmissionName(o.measure.submission));
+    doc["completion"] = o.measure.noDraw ? Json(nullptr) : Json(FrameCompletionName(o.measure.completion));
     doc["frames"] = r.frames;
     doc["warmup"] = o.measure.warmup;
     doc["elapsed_ms"] = r.elapsedMs;
@@ -245,10 +251,13 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
         "max, standard deviation, and fps from the median frame. \"fps\" is the window's rate beside them:\n"
         "frames x 1000 / whole elapsed milliseconds. Stage times come from the engine's stage clock; a\n"
         "stage's share is its mean over the mean frame, and \"outside the stages\" is the rest of the frame\n"
-        "(finishing the picture with glFinish, where the window swaps buffers, and the loop itself), so the\n"
+        "(finishing the picture, and the loop itself), so the\n"
         "seven shares add up to 100 %. With --repeat N each run sets the scene up afresh and warms up on its\n"
         "own; the figures are of the median run, the spread is that of the runs' medians, and a line on\n"
         "stderr says when the runs disagree by more than 5 %.\n"
+        "--complete finish (glFinish) puts each frame's whole fill in that frame; flush (glFlush) lets the fill\n"
+        "overlap the next frame's engine work, as the window's buffer swap does (see the README for which\n"
+        "one predicts the window's rate on this machine).\n"
         "--compare OLD.json judges each scene present in both results: \"faster\" or \"slower\" only when\n"
         "the two fps intervals (the slowest to fastest run, or for a single run the middle half of its\n"
         "frames) do not overlap, \"same within noise\" otherwise. Exit status: 0, 1 for a bad file or a\n"
@@ -268,6 +277,11 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
         cmd->add_flag("--no-draw", m.noDraw, "Skip the OpenGL drawing: the engine's pipeline alone, no GL needed");
     AddDrawOption(cmd, &m.submission);
     cmd->get_option("--draw")->excludes(noDraw);
+    cmd->add_option_function<std::string>(
+           "--complete", [&m](const std::string& name) { ParseFrameCompletion(name, &m.completion); },
+           "End each frame with glFinish (finish, default) or glFlush (flush: the fill overlaps the next frame)")
+        ->check(CLI::IsMember({"finish", "flush"}))
+        ->excludes(noDraw);
     cmd->add_flag("--json", options->json, "Print one JSON object (schema 1) on stdout instead of the table");
     cmd->add_option("--plot", options->plot, "Write the frame times and stage shares as a plot (.png, .svg or .pdf)")
         ->check(PlotFileName());

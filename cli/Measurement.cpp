@@ -27,16 +27,18 @@ const char* const NoiseHints = "less other load on the machine (more frames, a l
 constexpr double FramesPerSecondReserved = 20000.0;
 
 // Render, then paint as the panel does (Draw, or the submission asked for),
-// then glFinish where the window would swap its buffers, so that the frame is
-// really on the picture. No submitter: not drawn.
-uint32_t RunFrame(AppModel& model, FaceSubmitter* submitter)
+// then complete the frame where the window would swap its buffers: glFinish,
+// so that the frame is really on the picture, or glFlush, so that OpenGL's
+// fill overlaps the next frame. No submitter: not drawn.
+uint32_t RunFrame(AppModel& model, FaceSubmitter* submitter, FrameCompletion completion)
 {
     model.AnimateFrame();
     const uint32_t faces = model.RenderFrame();
     if (submitter != nullptr) {
         if (submitter->Submission == DrawSubmission::PerFace) model.Paint();
         else submitter->Draw(*model.Scene);
-        glFinish();
+        if (completion == FrameCompletion::Finish) glFinish();
+        else glFlush();
     }
     return faces;
 }
@@ -68,16 +70,21 @@ bool MeasureOneRun(const SceneOptions& scene, const MeasureOptions& o, int index
     FaceSubmitter submitter(o.submission);
     FaceSubmitter* const draw = o.noDraw ? nullptr : &submitter;
     const Clock::time_point warmupStart = Clock::now();
-    for (int i = 0; i < o.warmup && !WarmupDone(o, warmupStart); i++) RunFrame(model, draw);
+    for (int i = 0; i < o.warmup && !WarmupDone(o, warmupStart); i++) RunFrame(model, draw, o.completion);
+    if (draw != nullptr) glFinish();   // nothing of the warm-up is still being filled
     model.Start();
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
     for (Clock::time_point now = start; model.Running && !RunDone(model, o, start, now);) {
-        run->lastFaces = RunFrame(model, draw);
+        run->lastFaces = RunFrame(model, draw, o.completion);
         run->rate = model.CountFrame();
         now = RecordFrame(run->frames, &last, model.Scene->StageTimes);
         run->totalFaces += run->lastFaces;
         if (progress != nullptr) progress->Frame(index, model.FrameCount, run->rate);
+    }
+    if (draw != nullptr && o.completion == FrameCompletion::Flush && !run->frames.empty()) {
+        glFinish();   // the fill still under way belongs to the run's last frame
+        run->frames.back().frameMs += std::chrono::duration<double, std::milli>(Clock::now() - last).count();
     }
     run->elapsedMs = ProgramClockMs() - model.StartTicks;
     run->orbitRadius = model.OrbitRadius;
@@ -105,6 +112,19 @@ StageFigures StageLineFigures(const std::vector<FrameRecord>& frames, int line, 
 }
 
 }  // namespace
+
+bool ParseFrameCompletion(const std::string& name, FrameCompletion* completion)
+{
+    if (name == "finish") *completion = FrameCompletion::Finish;
+    else if (name == "flush") *completion = FrameCompletion::Flush;
+    else return false;
+    return true;
+}
+
+const char* FrameCompletionName(FrameCompletion completion)
+{
+    return completion == FrameCompletion::Flush ? "flush" : "finish";
+}
 
 bool MeasureRuns(const SceneOptions& scene, const MeasureOptions& options, std::vector<RunRecord>* runs,
                  RunProgress* progress, std::string* error)

@@ -10,6 +10,16 @@
 #include "figures/FrameRecord.h"
 #include "figures/Results.h"
 
+// How a drawn frame is completed before the next one starts.
+enum class FrameCompletion {
+    Finish,   // glFinish: the frame's fill is done and counted in that frame
+    Flush,    // glFlush: the fill runs on while the next frame's engine work goes on, as a swap lets it
+};
+
+// "finish", "flush"; false when the name is neither.
+bool ParseFrameCompletion(const std::string& name, FrameCompletion* completion);
+const char* FrameCompletionName(FrameCompletion completion);
+
 struct MeasureOptions {
     int frames = 1000;              // measured frames per run
     double seconds = 0.0;           // > 0: each run measures this long instead of a frame count
@@ -17,6 +27,7 @@ struct MeasureOptions {
     int warmup = 0;                 // frames before each run's measurement
     bool noDraw = false;
     DrawSubmission submission = DrawSubmission::PerFace;   // --draw; per-face is the window's Draw
+    FrameCompletion completion = FrameCompletion::Finish;  // --complete
     int runs = 1;
 };
 

@@ -51,12 +51,15 @@ long MemoryMiB()
     return std::atol(FieldOf("/proc/meminfo", "MemTotal").c_str()) / 1024;   // the field is in kB
 }
 
-// The variables that change what Mesa does, as the user set them (null when unset).
+// The variables that change what Mesa does; the program reads them, never sets them.
+const char* const MesaVariables[] = {"LP_NUM_THREADS", "GALLIUM_DRIVER", "LIBGL_ALWAYS_SOFTWARE",
+                                     "MESA_LOADER_DRIVER_OVERRIDE", "vblank_mode", "EGL_PLATFORM"};
+
+// Those variables as the user set them (null when unset).
 nlohmann::ordered_json Environment()
 {
     nlohmann::ordered_json env = nlohmann::ordered_json::object();
-    for (const char* name : {"LP_NUM_THREADS", "GALLIUM_DRIVER", "LIBGL_ALWAYS_SOFTWARE", "MESA_LOADER_DRIVER_OVERRIDE",
-                             "vblank_mode", "EGL_PLATFORM"}) {
+    for (const char* name : MesaVariables) {
         const char* value = std::getenv(name);
         env[name] = value != nullptr ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
     }
@@ -98,6 +101,16 @@ nlohmann::ordered_json MachineJson(bool noDraw)
         {"gl_target", nullable(gl.target)},
         {"environment", Environment()},
         {"build_type", PELVARO_BUILD_TYPE}};
+}
+
+std::string SetMesaVariables()
+{
+    std::string text;
+    for (const char* name : MesaVariables) {
+        const char* value = std::getenv(name);
+        if (value != nullptr) text += (text.empty() ? "" : " ") + std::string(name) + "=" + value;
+    }
+    return text;
 }
 
 std::string MachineLine(bool noDraw)

@@ -20,6 +20,9 @@ extern const char* const PelvaroVersion;     // git describe at build time
 nlohmann::ordered_json MachineJson(bool noDraw);
 // One line for titles: "Intel Xeon ... x 2 cores, 8 GiB, llvmpipe (LLVM 15, 256 bits)".
 std::string MachineLine(bool noDraw);
+// "LP_NUM_THREADS=1 ..." for each variable that changes what Mesa does and
+// that the user set; empty when none is set.
+std::string SetMesaVariables();
 
 // --plot's check: a name ending in .png, .svg or .pdf (a usage error otherwise).
 const CLI::Validator& PlotFileName();

@@ -99,9 +99,8 @@ void AddDrawOption(CLI::App* command, DrawSubmission* submission)
 {
     command->add_option_function<std::string>(
         "--draw", [submission](const std::string& name) { ParseDrawSubmission(name.c_str(), submission); },
-        "How the faces are handed to OpenGL: per-face (one glBegin/glEnd per face, as the window always "
-        "draws), batched (one glBegin/glEnd for the frame) or arrays (client arrays, one glDrawArrays); "
-        "the picture is the same (default: per-face)")
+        "Hand the faces to OpenGL per-face (the window's Draw, default), batched (one glBegin/glEnd) or as "
+        "arrays (one glDrawArrays); same picture")
         ->check(CLI::IsMember({"per-face", "batched", "arrays"}));
 }
 

@@ -228,6 +228,8 @@ TEST(CliBench, BadInputIsOneLineAndAStatus)
         {"bench --frames 10 --seconds 1", 2, "--seconds"},
         {"bench --draw per-triangle", 2, "per-triangle"},
         {"bench --no-draw --draw arrays", 2, "--draw"},
+        {"bench --complete swap", 2, "swap"},
+        {"bench --no-draw --complete flush", 2, "--complete"},
         {"render --out x.png --draw glDrawElements", 2, "glDrawElements"},
         {"render --frame 1", 2, "--out"},
         {"bench --frames 1 --model /no/such/dir/model.3ds", 1, "/no/such/dir/model.3ds"},
@@ -523,19 +525,45 @@ TEST(CliRender, EveryDrawSubmissionWritesTheSamePicture)
     std::remove((base + "per-face.png").c_str());
 }
 
-// --draw on bench: the submission is named in the table and the JSON.
-TEST(CliBench, DrawSubmissionIsReported)
+// --draw and --complete on bench: the submission and the completion are
+// named in the table and the JSON.
+TEST(CliBench, DrawSubmissionAndCompletionAreReported)
 {
     const RunResult table = RunCli("bench --frames 5 --draw arrays");
     ASSERT_EQ(table.status, 0) << table.err;
-    EXPECT_NE(table.out.find("draw:      arrays\n"), std::string::npos) << table.out;
-    const RunResult json = RunCli("bench --frames 5 --draw batched --json");
+    EXPECT_NE(table.out.find("draw:      arrays, each frame completed by glFinish\n"), std::string::npos) << table.out;
+    const RunResult json = RunCli("bench --frames 5 --draw batched --complete flush --json");
     ASSERT_EQ(json.status, 0) << json.err;
     const Json doc = ParseBenchJson(json.out);
     ExpectMember(doc, "submission", Json::String);
+    ExpectMember(doc, "completion", Json::String);
     if (!HasFailure()) {
         EXPECT_EQ(doc.members.at("submission").text, "batched");
+        EXPECT_EQ(doc.members.at("completion").text, "flush");
+        EXPECT_EQ(doc.members.at("frames").number, 5);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A Mesa variable the user set is named in bench's table; the program never
+// sets one itself, so without it there is no environment line.
+TEST(CliBench, MesaVariableTheUserSetIsReported)
+{
+    const char* before = std::getenv("LP_NUM_THREADS");
+    const std::string saved = before != nullptr ? before : "";
+    unsetenv("LP_NUM_THREADS");
+    const RunResult plain = RunCli("bench --frames 3");
+    setenv("LP_NUM_THREADS", "1", 1);
+    const RunResult set = RunCli("bench --frames 3");
+    if (before != nullptr) setenv("LP_NUM_THREADS", saved.c_str(), 1);
+    else unsetenv("LP_NUM_THREADS");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(plain.out.find("LP_NUM_THREADS"), std::string::npos) << plain.out;
+    EXPECT_NE(set.out.find("environment: LP_NUM_THREADS=1 (as set by the user)\n"), std::string::npos) << set.out;
 }
 
 }  // namespace
