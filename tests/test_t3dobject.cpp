@@ -287,6 +287,25 @@ TEST(VertexNormals, MeanOfTheFacesAroundEachVertex)
     ExpectVec(mesh.VertexNormals[2].Local, 2.5f, 0, 0);
 }
 
+// The mean is rounded to float before its length and the scaling use it. The
+// bits were worked out apart from this code; a compiler that keeps the mean
+// in double (GCC 12's vectorizer did) gets 0x3edf4aea, 0xbf51e642.
+TEST(VertexNormals, TheMeanIsRoundedToFloatBeforeItIsScaled)
+{
+    T3DObject mesh;
+    const float corners[][3] = {{-1, 0, -1}, {1, 0, -1}, {0, -0.5f, 1}, {0, -2, 0}};
+    for (const auto& p : corners) mesh.AddVertex(p[0], p[1], p[2]);
+    mesh.AddFace(0, 1, 2);
+    mesh.AddFace(0, 1, 3);
+    mesh.AddFace(1, 2, 3);
+    mesh.ComputeVertexNormals(1);
+    uint32_t bits[3];
+    std::memcpy(bits, &mesh.VertexNormals[1].Local, sizeof bits);
+    EXPECT_EQ(bits[0], 0x3edf4aebu);
+    EXPECT_EQ(bits[1], 0xbf51e643u);
+    EXPECT_EQ(bits[2], 0xbebde084u);
+}
+
 // The one-pass normals against the full scan, bit for bit.
 TEST(VertexNormals, SameBitsAsTheFullScan)
 {
