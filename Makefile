@@ -10,8 +10,10 @@ all: build
 deps:
 	@./scripts/install-deps.sh
 
+# Configures a new build folder; an existing one again only when CMAKE_FLAGS
+# is given, so that flags always reach the cache.
 configure: deps
-	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then \
+	@if [ ! -f $(BUILD_DIR)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then \
 	  cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS); \
 	fi
 
@@ -19,9 +21,6 @@ build: configure
 	@cmake --build $(BUILD_DIR)
 
 run: build
-	@if [ ! -x $(BUILD_DIR)/pelvaro ]; then \
-	  echo "make run: the test application (build/pelvaro) is not built yet."; exit 1; \
-	fi
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "make run: no display (DISPLAY is not set), so the window cannot open."; \
 	  echo "Run 'make bench' to measure the engine headless, or start an X server (e.g. xvfb-run make run)."; \
@@ -45,12 +44,6 @@ test-sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 ctest --output-on-failure
 
 bench: build
-	@if [ ! -x $(BUILD_DIR)/pelvaro-cli ]; then \
-	  echo "make bench: pelvaro-cli is not built yet."; exit 1; \
-	fi
-	@if ! $(BUILD_DIR)/pelvaro-cli bench --help >/dev/null 2>&1; then \
-	  echo "make bench: 'pelvaro-cli bench' is not built yet."; exit 1; \
-	fi
 	$(BUILD_DIR)/pelvaro-cli bench
 	$(BUILD_DIR)/pelvaro-cli bench --layout 1000 --frames 300
 

@@ -20,6 +20,7 @@
 #include "offscreen/HeadlessGLContext.h"
 #include "import3ds/T3dsreader.h"
 #include "tests/XvfbServer.h"
+#include "tests/support/Models.h"
 
 namespace {
 
@@ -205,9 +206,8 @@ TEST(CliBench, NoDrawRunsTheEngineAlone)
 // The reader's trace must not reach stdout, where the JSON goes.
 TEST(CliBench, ModelRunKeepsStdoutToTheFigures)
 {
-    const std::string file = std::string(PELVARO_MODELS_DIR) + "/cube_with_materials.3ds";
-    if (std::FILE* f = std::fopen(file.c_str(), "rb")) std::fclose(f);
-    else GTEST_SKIP() << "model folder not found: " << file;
+    const std::string file = ModelPath("cube_with_materials.3ds");
+    REQUIRE_MODEL(file);
     const RunResult run = RunCli("bench --frames 5 --json --model '" + file + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     const Json doc = ParseBenchJson(run.out);

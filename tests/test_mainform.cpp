@@ -18,6 +18,7 @@
 #include "engine/Tscene.h"
 #include "import3ds/T3dsreader.h"
 #include "tests/XvfbServer.h"
+#include "tests/support/Models.h"
 #include "tests/support/TraceCapture.h"
 
 namespace {
@@ -263,10 +264,8 @@ TEST_F(MainFormTest, LoadModelReportsAFileThatCannotBeOpenedAndKeepsObjectZero)
     EXPECT_EQ(SceneObjectCount(), 10);
     EXPECT_EQ(messages_.size(), 1u);
 
-    const std::string model = std::string(PELVARO_MODELS_DIR) + "/RotatingCube.3DS";
-    std::FILE* probe = std::fopen(model.c_str(), "rb");
-    if (probe == nullptr) GTEST_SKIP() << "models folder not found: " << PELVARO_MODELS_DIR;
-    std::fclose(probe);
+    const std::string model = ModelPath("RotatingCube.3DS");
+    REQUIRE_MODEL(model);
     chosen = model;
     Form->Dialogs.OpenModel = [&](std::string& name) {
         name = chosen;

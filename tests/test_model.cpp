@@ -11,6 +11,7 @@
 #include "app/AppModel.h"
 #include "engine/ProgramClock.h"
 #include "import3ds/T3dsreader.h"
+#include "tests/support/Models.h"
 #include "tests/support/TraceCapture.h"
 
 namespace {
@@ -227,9 +228,8 @@ TEST_F(Model, FailedLoadNamesTheFileAndChangesNothing)
 
 TEST_F(Model, LoadedModelIsTheOnlyObjectUntilASolidButton)
 {
-    const std::string file = std::string(PELVARO_MODELS_DIR) + "/cube_with_materials.3ds";
-    if (std::FILE* f = std::fopen(file.c_str(), "rb")) std::fclose(f);
-    else GTEST_SKIP() << "model folder not found: " << file;
+    const std::string file = ModelPath("cube_with_materials.3ds");
+    REQUIRE_MODEL(file);
     int status = 0;
     {
         TraceCapture trace;

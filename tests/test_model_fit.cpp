@@ -12,6 +12,7 @@
 #include "app/ModelFit.h"
 #include "app/AppModel.h"
 #include "import3ds/T3dsreader.h"
+#include "tests/support/Models.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(ModelFit, RadiusFollowsTheLayoutsCamera)
 TEST(ModelFit, RealFiles)
 {
     const std::filesystem::path dir = PELVARO_MODELS_DIR;
-    if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no models folder at " << dir;
+    REQUIRE_MODEL(dir.string());
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> sink(std::fopen("/dev/null", "w"), std::fclose);
     const TraceRedirect quiet(sink.get());
     int fitted = 0;

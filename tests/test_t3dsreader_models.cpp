@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "import3ds/T3dsreader.h"
+#include "tests/support/Models.h"
 #include "tests/support/TraceCapture.h"
 
 namespace {
@@ -47,7 +48,6 @@ const Model Models[] = {
     {"boat.3ds", 125, 3747, 3792},
 };
 
-std::string ModelPath(const char* file) { return std::string(PELVARO_MODELS_DIR) + "/" + file; }
 
 std::string ReadBytes(const std::string& path)
 {
@@ -134,8 +134,7 @@ class RealModel : public ::testing::TestWithParam<Model> {};
 TEST_P(RealModel, LoadsTheListedTotalsWithFiniteNormalsAndAWellFormedTrace)
 {
     const Model& model = GetParam();
-    if (!std::filesystem::is_directory(PELVARO_MODELS_DIR))
-        GTEST_SKIP() << "no folder of real .3ds files at " << PELVARO_MODELS_DIR << " (CMake cache: PELVARO_MODELS_DIR)";
+    REQUIRE_MODEL(PELVARO_MODELS_DIR);
     const std::string path = ModelPath(model.file);
     T3DObject mesh;
     T3DSReader reader;
@@ -161,8 +160,7 @@ TEST_P(RealModel, LoadsTheListedTotalsWithFiniteNormalsAndAWellFormedTrace)
 TEST_P(RealModel, VertexNormalsEqualThePlainScan)
 {
     const Model& model = GetParam();
-    if (!std::filesystem::is_directory(PELVARO_MODELS_DIR))
-        GTEST_SKIP() << "no folder of real .3ds files at " << PELVARO_MODELS_DIR;
+    REQUIRE_MODEL(PELVARO_MODELS_DIR);
     T3DObject mesh;
     T3DSReader reader;
     int status = -1;

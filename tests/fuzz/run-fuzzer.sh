@@ -19,9 +19,8 @@ out=${2:-$repo/build-fuzz}
 models=${PELVARO_MODELS_DIR:-$repo/../shared/models}
 mkdir -p "$out/work" "$out/artifacts"
 
-# The reader and the engine core's mesh code; the scene is not needed to load.
-sources=$(ls "$repo"/import3ds/*.cpp "$repo"/engine/T3dobject.cpp "$repo"/engine/Solids.cpp \
-    "$repo"/engine/Tlight.cpp "$repo"/engine/Matrixunit.cpp 2>/dev/null || true)
+# The reader and the engine core's mesh code, as the CMake build lists them.
+sources=$(sed -e '/^#/d' -e '/^[[:space:]]*$/d' -e "s|^|$repo/|" "$repo/tests/fuzz/load3ds-sources.txt")
 # shellcheck disable=SC2086
 clang++ -std=c++17 -O1 -g -ffp-contract=off -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
