@@ -5,19 +5,21 @@ add_executable(test_mainform ${CMAKE_CURRENT_LIST_DIR}/test_mainform.cpp)
 target_link_libraries(test_mainform PRIVATE pelvaro_mainform pelvaro_test_xvfb pelvaro_test_support GTest::gtest)
 target_compile_definitions(test_mainform PRIVATE ${PELVARO_TEST_DEFINES})
 add_test(NAME mainform COMMAND test_mainform)
+set_tests_properties(mainform PROPERTIES LABELS app)
 
 add_test(NAME gui_end_to_end
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/gui/run_gui_test.sh $<TARGET_FILE:pelvaro>
                  ${CMAKE_BINARY_DIR}/gui-artifacts)
-set_tests_properties(gui_end_to_end PROPERTIES TIMEOUT 180)
+set_tests_properties(gui_end_to_end PROPERTIES LABELS gui TIMEOUT 180)
 
 add_executable(test_window_text ${CMAKE_CURRENT_LIST_DIR}/test_window_text.cpp)
 target_link_libraries(test_window_text PRIVATE pelvaro_mainform pelvaro_test_xvfb PkgConfig::FONTS GTest::gtest_main)
 add_test(NAME window_text COMMAND test_window_text)
+set_tests_properties(window_text PROPERTIES LABELS app)
 
 # Random clicks, drags and keys over the running window for a bounded time,
 # with a fixed seed (printed on failure for a replay).
 add_test(NAME gui_random_input
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/gui/run_random_input.sh $<TARGET_FILE:pelvaro>
                  ${CMAKE_BINARY_DIR}/gui-artifacts ${PELVARO_MODELS_DIR} 20261216 25)
-set_tests_properties(gui_random_input PROPERTIES TIMEOUT 240)
+set_tests_properties(gui_random_input PROPERTIES LABELS gui TIMEOUT 240)

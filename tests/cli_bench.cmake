@@ -6,4 +6,4 @@ target_link_libraries(test_cli_bench PRIVATE pelvaro_model pelvaro_offscreen pel
 target_compile_definitions(test_cli_bench PRIVATE ${PELVARO_TEST_DEFINES}
                            PELVARO_CLI="$<TARGET_FILE:pelvaro-cli>")
 add_dependencies(test_cli_bench pelvaro-cli)
-gtest_discover_tests(test_cli_bench DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(test_cli_bench DISCOVERY_TIMEOUT 60 PROPERTIES LABELS cli)

@@ -8,4 +8,4 @@ add_executable(test_engine_core
   ${CMAKE_CURRENT_SOURCE_DIR}/test_light.cpp)
 target_link_libraries(test_engine_core PRIVATE pelvaro_engine pelvaro_test_alloc GTest::gtest_main)
 target_compile_definitions(test_engine_core PRIVATE ${PELVARO_TEST_DEFINES})
-gtest_discover_tests(test_engine_core)
+gtest_discover_tests(test_engine_core PROPERTIES LABELS engine)

@@ -6,4 +6,4 @@ add_executable(test_scene
   ${CMAKE_CURRENT_SOURCE_DIR}/test_tscene_shade_sort.cpp)
 target_link_libraries(test_scene PRIVATE pelvaro_engine pelvaro_test_alloc GTest::gtest_main)
 target_compile_definitions(test_scene PRIVATE ${PELVARO_TEST_DEFINES})
-gtest_discover_tests(test_scene)
+gtest_discover_tests(test_scene PROPERTIES LABELS scene)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -173,6 +174,17 @@ TEST(SortFaces, MatchesAStableDescendingSort)
     }
 }
 
+// The key of a face whose three corners lie at view depth z, from the
+// perspective depth in closed form: clip z = sin(fov / 2) (z - near) / (1 -
+// near / far), summed over the corners and truncated. Worked by hand for the
+// test's depths 100 + 8d: 113 at d = 0, 122 at d = 1, 573 at d = 50, 1023 at
+// d = 99; none lies within 0.008 of a whole number, far beyond float rounding.
+int32_t KeyAtViewDepth(double z)
+{
+    const double sinHalfFov = std::sin(double(0.785375f) / 2);
+    return int32_t(3.0 * sinHalfFov * (z - 1.0) / (1.0 - 1.0 / 1000.0));
+}
+
 // More records than a 16-bit counter can count: 70,000 faces of one object at
 // 100 depths, emitted in shuffled depth order, sort descending and stable.
 TEST(SortFaces, FrameOf70000FacesSortsCorrectlyAndStably)
@@ -196,9 +208,8 @@ TEST(SortFaces, FrameOf70000FacesSortsCorrectlyAndStably)
         ASSERT_LT(f.FaceIndex, Faces);
         ASSERT_FALSE(seen[f.FaceIndex]) << "face " << f.FaceIndex << " twice";
         seen[f.FaceIndex] = true;
-        const uint32_t* index = object.Faces[f.FaceIndex].Index;
-        EXPECT_EQ(f.Key, int32_t((double(object.Vertices[index[0]].Clip.z) + object.Vertices[index[1]].Clip.z) +
-                                 object.Vertices[index[2]].Clip.z));
+        const uint32_t depth = object.Faces[f.FaceIndex].Index[0] / 3;   // vertices 3d..3d+2 lie at depth d
+        EXPECT_EQ(f.Key, KeyAtViewDepth(100.0 + 8.0 * depth)) << "depth " << depth;
         if (i == 0) continue;
         const SceneFace& before = scene.FaceBuffer[i - 1];
         ASSERT_GE(SortKey(before), SortKey(f)) << i;
@@ -207,6 +218,8 @@ TEST(SortFaces, FrameOf70000FacesSortsCorrectlyAndStably)
         }
     }
     EXPECT_GT(scene.FaceBuffer[0].Key, scene.FaceBuffer[Faces - 1].Key);
+    EXPECT_EQ(scene.FaceBuffer[0].Key, 1023);          // the farthest depth, d = 99
+    EXPECT_EQ(scene.FaceBuffer[Faces - 1].Key, 113);   // the nearest, d = 0
 }
 
 }  // namespace

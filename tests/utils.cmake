@@ -10,18 +10,22 @@ target_link_libraries(pelvaro_test_servers PUBLIC pelvaro_test_xvfb Cups::Cups)
 add_executable(test_glutil
   ${CMAKE_CURRENT_LIST_DIR}/test_bmptexture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_bmpdecode.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_print.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_extensions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_displaydepth.cpp)
 target_link_libraries(test_glutil PRIVATE pelvaro_glutil pelvaro_offscreen pelvaro_test_servers
                       GTest::gtest_main)
 target_compile_definitions(test_glutil PRIVATE ${PELVARO_TEST_DEFINES})
-gtest_discover_tests(test_glutil DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+gtest_discover_tests(test_glutil DISCOVERY_TIMEOUT 60 PROPERTIES LABELS panel TIMEOUT 300)
+
+add_executable(test_print ${CMAKE_CURRENT_LIST_DIR}/test_print.cpp)
+target_link_libraries(test_print PRIVATE pelvaro_glutil pelvaro_test_servers GTest::gtest_main)
+target_compile_definitions(test_print PRIVATE ${PELVARO_TEST_DEFINES})
+gtest_discover_tests(test_print DISCOVERY_TIMEOUT 60 PROPERTIES LABELS print TIMEOUT 300)
 
 add_executable(test_glutil_panel ${CMAKE_CURRENT_LIST_DIR}/test_print_panel.cpp)
 target_link_libraries(test_glutil_panel PRIVATE pelvaro_glpanel pelvaro_test_servers GTest::gtest_main)
 target_compile_definitions(test_glutil_panel PRIVATE ${PELVARO_TEST_DEFINES})
-gtest_discover_tests(test_glutil_panel DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+gtest_discover_tests(test_glutil_panel DISCOVERY_TIMEOUT 60 PROPERTIES LABELS panel TIMEOUT 300)
 
 # The bitmap decoder's fuzzing corpus (tests/fuzz/bmp_corpus), run again
 # through the fuzz target by the decoder built with AddressSanitizer and
@@ -32,3 +36,4 @@ target_compile_options(fuzz_bmp_replay PRIVATE -fsanitize=address,undefined -fno
                        -fno-omit-frame-pointer)
 target_link_options(fuzz_bmp_replay PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all)
 add_test(NAME fuzz_bmp_replay COMMAND fuzz_bmp_replay ${CMAKE_CURRENT_LIST_DIR}/fuzz/bmp_corpus)
+set_tests_properties(fuzz_bmp_replay PROPERTIES LABELS "panel;fuzz")
