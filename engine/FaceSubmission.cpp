@@ -117,5 +117,5 @@ int32_t FaceSubmitter::Draw(TScene& scene)
     else SubmitArrays(corners_, uint64_t(count));
     glFlush();
     scene.StageTimes.RasterTime = float(StageClockMs() - t0);
-    return 0;
+    return StatusOk;
 }

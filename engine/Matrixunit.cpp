@@ -4,14 +4,14 @@
 int Matrix4x4::SetZero()
 {
     for (float& x : e) x = 0.0f;
-    return 0;
+    return StatusOk;
 }
 
 int Matrix4x4::SetIdentity()
 {
     SetZero();
     e[0] = e[5] = e[10] = e[15] = 1.0f;
-    return 0;
+    return StatusOk;
 }
 
 Matrix4x1 MatrixTimesVector(Matrix4x4 M, const Matrix4x1& v)

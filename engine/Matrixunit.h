@@ -2,11 +2,13 @@
 // Storage is column by column: e[4c + r] is row r, column c; translation in e12..e14.
 #pragma once
 
+#include "engine/EngineStatus.h"
+
 struct Matrix4x4 {
     float e[16];   // undefined until SetZero, SetIdentity or element writes
 
-    int SetZero();
-    int SetIdentity();
+    int SetZero();       // StatusOk
+    int SetIdentity();   // StatusOk
 };
 
 struct Matrix4x1 {

@@ -4,9 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/EngineStatus.h"
 #include "engine/Matrixunit.h"
-
-enum EngineStatus : int { StatusOk = 0, StatusGrowFailed = 1 };
 
 struct Vec3 { float x, y, z; };
 struct Vec4 { float x, y, z, w; };

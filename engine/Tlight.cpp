@@ -44,7 +44,7 @@ TLight::~TLight()
 int TLight::SetPosition(float x, float y, float z)
 {
     Position = Vec3{x, y, z};
-    return 0;
+    return StatusOk;
 }
 
 // Not squared, unlike the default curve: a white fill is broader and brighter.

@@ -63,25 +63,25 @@ int32_t TScene::SetViewport(int32_t width, int32_t height)
     FarPlane = 1000.0f;
     SetCameraPosition(0, 0, 0);
     SetCameraRotation(0, 0, 0);
-    return 0;
+    return StatusOk;
 }
 
 int32_t TScene::SetCameraPosition(float x, float y, float z)
 {
     CameraPosition = Vec3{x, y, z};
-    return 0;
+    return StatusOk;
 }
 
 int32_t TScene::SetCameraRotation(float rx, float ry, float rz)
 {
     CameraRotation = Vec3{rx, ry, rz};
-    return 0;
+    return StatusOk;
 }
 
 int32_t TScene::SetFieldOfView(float angle)
 {
     FieldOfView = angle;
-    return 0;
+    return StatusOk;
 }
 
 // Pushes at the head: Render visits the most recently added object first.
@@ -89,14 +89,14 @@ int32_t TScene::AddObject(T3DObject* object)
 {
     object->Next = Objects;
     Objects = object;
-    return 0;
+    return StatusOk;
 }
 
 int32_t TScene::AddLight(TLight* light)
 {
     light->Next = Lights;
     Lights = light;
-    return 0;
+    return StatusOk;
 }
 
 void TScene::ClearObjects()
@@ -135,7 +135,7 @@ uint32_t TScene::Render()
     const double t1 = ClockReading();
     if (EmitFrontFaces() != StatusOk) {
         FaceBufferCount = 0;   // those records were never set up: Draw must not show them
-        return 1;
+        return StatusGrowFailed;
     }
     double t2, t3, t4, t5, t6;
     if (FaceBufferCount > 0) {

@@ -17,7 +17,15 @@ struct SceneFace {
     T3DObject* Owner;
 };
 
-// Milliseconds of the last frame per stage (whole-millisecond clock differences).
+// Milliseconds of the last frame per stage: differences of StageClockMs
+// readings, taken in double and stored as float. Render fills all but
+// RasterTime, which Draw fills.
+//   TransformTime  view and projection matrices, object transforms, and the
+//                  division of the corners into screen coordinates
+//   CullTime       the front-face test that emits faces into FaceBuffer
+//   ClipTime       the face set-up pass (SetupFaces: corners and colour into
+//                  each record); the window's gauge keeps the caption "Clipping"
+//   ShadeTime      the lights, SortTime the depth sort, RasterTime the GL calls
 struct StageTimings {
     float TransformTime, ClipTime, ShadeTime, RasterTime, CullTime, SortTime;
 };

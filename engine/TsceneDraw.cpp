@@ -23,7 +23,7 @@ int32_t TScene::Draw()
     for (uint32_t i = 0; i < FaceBufferCount; i++) DrawFace(i);   // back to front: later faces paint over
     glFlush();
     StageTimes.RasterTime = float(StageClockMs() - t0);
-    return 0;
+    return StatusOk;
 }
 
 int TScene::DrawFace(uint32_t i)
@@ -32,7 +32,7 @@ int TScene::DrawFace(uint32_t i)
     case int32_t(ShadingMode::None):
     case int32_t(ShadingMode::Flat):    return DrawFlatFace(i);
     case int32_t(ShadingMode::Gouraud): return DrawGouraudFace(i);
-    default:                            return 0;   // unknown shading: counted, not drawn
+    default:                            return StatusOk;   // unknown shading: counted, not drawn
     }
 }
 
@@ -48,7 +48,7 @@ int TScene::DrawFlatFace(uint32_t i)
         glVertex2f(face.Corner[k].x, face.Corner[k].y);
     }
     glEnd();
-    return 0;
+    return StatusOk;
 }
 
 int TScene::DrawGouraudFace(uint32_t i)
@@ -64,5 +64,5 @@ int TScene::DrawGouraudFace(uint32_t i)
         glVertex2f(face.Corner[k].x, face.Corner[k].y);
     }
     glEnd();
-    return 0;
+    return StatusOk;
 }

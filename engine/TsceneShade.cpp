@@ -116,20 +116,20 @@ int TScene::ShadeFace(SceneFace& face, TLight* lights)
     case int32_t(ShadingMode::None):    return ShadeNone(face);
     case int32_t(ShadingMode::Flat):    return ShadeFlat(face, lights);
     case int32_t(ShadingMode::Gouraud): return ShadeGouraud(face, lights);
-    default:                            return 0;   // unknown mode: neither lit nor drawn
+    default:                            return StatusOk;   // unknown mode: neither lit nor drawn
     }
 }
 
 int TScene::ShadeNone(SceneFace&)
 {
-    return 0;   // the face keeps the colour SetupFace copied
+    return StatusOk;   // the face keeps the colour SetupFace copied
 }
 
 // One colour per face, from corner 0 and the face normal; several lights multiply in list order.
 int TScene::ShadeFlat(SceneFace& face, TLight* lights)
 {
     ShadeFlatRun(&face, 1, face.Owner->Faces, lights);
-    return 0;
+    return StatusOk;
 }
 
 // One intensity per corner from the vertex normals and the lightmap's red byte
@@ -139,7 +139,7 @@ int TScene::ShadeGouraud(SceneFace& face, TLight* lights)
     const T3DObject& owner = *face.Owner;
     const Face& f = owner.Faces[face.FaceIndex];
     for (int k = 0; k < 3; k++) face.Intensity[k] = CornerIntensity(face.Corner[k], owner.VertexNormals[f.Index[k]].World, lights);
-    return 0;
+    return StatusOk;
 }
 
 void TScene::SetupFaces()

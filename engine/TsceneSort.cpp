@@ -62,12 +62,12 @@ PIPELINE_LOOP void Scatter(const SceneFace* from, SceneFace* to, uint32_t n, Cou
 // byte, which therefore decides before the low one.
 int32_t TScene::SortFaces(uint32_t n)
 {
-    if (n < 2) return 0;
+    if (n < 2) return StatusOk;
     Counts low, second;
     CountBytes(FaceBuffer, n, low, second);
     DescendingStarts(low);
     DescendingStarts(second);
     Scatter(FaceBuffer, SortBuffer, n, low, 0);
     Scatter(SortBuffer, FaceBuffer, n, second, 8);
-    return 0;
+    return StatusOk;
 }
