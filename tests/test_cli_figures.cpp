@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/Models.h"
+
 namespace {
 
 using Json = nlohmann::json;
@@ -196,9 +198,8 @@ TEST(CliFigures, RenderFitLightsTinyAndHugeModels)
 {
     for (const char* file : {"cube_with_materials.3ds", "boat.3ds"}) {
         SCOPED_TRACE(file);
-        const std::string model = std::string(PELVARO_MODELS_DIR) + "/" + file;
-        if (std::FILE* f = std::fopen(model.c_str(), "rb")) std::fclose(f);
-        else GTEST_SKIP() << "models folder not found: " << model;
+        const std::string model = ModelPath(file);
+        REQUIRE_MODEL(model);
         const std::string png = TempPath("fit.png");
         const RunResult run = RunCli("render --model '" + model + "' --fit --out '" + png + "'");
         ASSERT_EQ(run.status, 0) << run.err;
