@@ -10,29 +10,8 @@ fail() { echo "window-screenshot: $*" >&2; exit 1; }
 for tool in Xvfb xdotool import; do
     command -v $tool >/dev/null 2>&1 || fail "$tool is not installed (scripts/install-deps.sh)"
 done
-NUMFILE=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$NUMFILE" >/dev/null 2>&1 &
-XVFB=$!
-APPPID=
-cleanup() {
-    [ -n "$APPPID" ] && kill "$APPPID" 2>/dev/null
-    kill "$XVFB" 2>/dev/null
-    rm -f "$NUMFILE"
-}
-trap cleanup EXIT
-for i in $(seq 100); do [ -s "$NUMFILE" ] && break; sleep 0.1; done
-[ -s "$NUMFILE" ] || fail "Xvfb did not start"
-DISPLAY=:$(head -n1 "$NUMFILE")
-export DISPLAY
-"$APP" >/dev/null 2>&1 &
-APPPID=$!
-WID=
-for i in $(seq 100); do
-    WID=$(xdotool search --onlyvisible --name "^Pelvaro test application$" 2>/dev/null | head -n1)
-    [ -n "$WID" ] && break
-    sleep 0.1
-done
-[ -n "$WID" ] || fail "the window did not appear"
+. "$(dirname "$0")/../tests/gui/session.sh"
+start_session "$APP" /dev/null
 click() { xdotool mousemove --window "$WID" "$1" "$2" click 1; sleep 0.3; }
 click 696 28                                   # Start
 click 768 440                                  # CPU Usage

@@ -15,31 +15,8 @@ for tool in Xvfb xdotool import convert; do
 done
 [ -x "$APP" ] || fail "no program at $APP"
 
-# Xvfb chooses a free display number and writes it to fd 3.
-NUMFILE=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$NUMFILE" >/dev/null 2>&1 &
-XVFB=$!
-APPPID=
-cleanup() {
-    [ -n "$APPPID" ] && kill "$APPPID" 2>/dev/null
-    kill "$XVFB" 2>/dev/null
-    rm -f "$NUMFILE"
-}
-trap cleanup EXIT
-for i in $(seq 100); do [ -s "$NUMFILE" ] && break; sleep 0.1; done
-[ -s "$NUMFILE" ] || fail "Xvfb did not start"
-DISPLAY=:$(head -n1 "$NUMFILE")
-export DISPLAY
-
-"$APP" >"$OUT/pelvaro.log" 2>&1 &
-APPPID=$!
-WID=
-for i in $(seq 100); do
-    WID=$(xdotool search --onlyvisible --name "^Pelvaro test application$" 2>/dev/null | head -n1)
-    [ -n "$WID" ] && break
-    sleep 0.1
-done
-[ -n "$WID" ] || fail "the window did not appear"
+. "$(dirname "$0")/session.sh"
+start_session "$APP" "$OUT/pelvaro.log"
 
 # Clicks at the centre of a control, in form coordinates.
 click() { xdotool mousemove --window "$WID" "$1" "$2" click 1; sleep 0.3; }

@@ -23,20 +23,8 @@ done
 [ -x "$APP" ] || fail "no program at $APP"
 RANDOM=$SEED
 
-WORK=$(mktemp -d)
-NUMFILE=$WORK/display
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$NUMFILE" >/dev/null 2>&1 &
-XVFB=$!
-APPPID=
-cleanup() {
-    [ -n "$APPPID" ] && kill "$APPPID" 2>/dev/null
-    kill "$XVFB" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-for i in $(seq 100); do [ -s "$NUMFILE" ] && break; sleep 0.1; done
-[ -s "$NUMFILE" ] || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$NUMFILE")
+. "$(dirname "$0")/session.sh"
+WORK=$SESSION_DIR
 export HOME=$WORK   # the file dialog keeps its recent files here, not in the user's home
 
 # Model files: real ones from the models folder, broken ones made here.
@@ -50,15 +38,7 @@ if [ ${#REAL[@]} -gt 0 ]; then
     BROKEN+=("$WORK/truncated.3ds")
 fi
 
-"$APP" >"$LOG" 2>&1 &
-APPPID=$!
-WID=
-for i in $(seq 300); do   # a loaded machine may take seconds to show it
-    WID=$(xdotool search --onlyvisible --name "^Pelvaro test application$" 2>/dev/null | head -n1)
-    [ -n "$WID" ] && break
-    sleep 0.1
-done
-[ -n "$WID" ] || fail "the window did not appear"
+start_session "$APP" "$LOG"
 sleep 0.5
 OWN=" $(xdotool search --onlyvisible --pid "$APPPID" 2>/dev/null | tr '\n' ' ') "   # the form and its panel
 

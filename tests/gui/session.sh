@@ -1,0 +1,44 @@
+# Sourced by the window's scripts (tests/gui/*.sh, scripts/window-screenshot.sh).
+# start_session APP LOG starts a private Xvfb at 1024 x 768 x 24, sets DISPLAY,
+# runs APP on it with its output in LOG, and sets APPPID and WID (the form's
+# window). The EXIT trap ends both and removes SESSION_DIR, a scratch folder.
+# The caller defines fail.
+SESSION_DIR=$(mktemp -d)
+XVFB=
+APPPID=
+end_session() {
+    [ -n "$APPPID" ] && kill "$APPPID" 2>/dev/null
+    [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null
+    rm -rf "$SESSION_DIR"
+}
+trap end_session EXIT
+
+start_session() {
+    # Xvfb chooses a free display number and writes it to fd 3. Servers that
+    # start at the same moment can pick the same number and one of them ends:
+    # a server is kept only once it answers.
+    for attempt in 1 2 3 4 5; do
+        rm -f "$SESSION_DIR/display"
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$SESSION_DIR/display" >/dev/null 2>&1 &
+        XVFB=$!
+        for i in $(seq 100); do [ -s "$SESSION_DIR/display" ] && break; sleep 0.1; done
+        if [ -s "$SESSION_DIR/display" ]; then
+            DISPLAY=:$(head -n1 "$SESSION_DIR/display")
+            export DISPLAY
+            sleep 0.2
+            kill -0 "$XVFB" 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1 && break
+        fi
+        kill "$XVFB" 2>/dev/null
+        XVFB=
+    done
+    [ -n "$XVFB" ] || fail "Xvfb did not start"
+    "$1" >"$2" 2>&1 &
+    APPPID=$!
+    WID=
+    for i in $(seq 300); do   # a loaded machine may take seconds to show it
+        WID=$(xdotool search --onlyvisible --name "^Pelvaro test application$" 2>/dev/null | head -n1)
+        [ -n "$WID" ] && break
+        sleep 0.1
+    done
+    [ -n "$WID" ] || fail "the window did not appear"
+}
