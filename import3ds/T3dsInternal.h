@@ -5,40 +5,81 @@
 #include <cstdio>
 #include <cstring>
 
+#include "import3ds/T3dsTraceLine.h"
 #include "import3ds/T3dsreader.h"
+
+// The file as the decoders read it: the stream through a buffer of the
+// reader's own, so that the many 2- and 4-byte reads of a list cost a copy,
+// not a call into stdio each. Positions, reads and seeks behave as the
+// stream's own would: a read that finds fewer bytes than it asks for fails
+// and leaves the position at the end of the file, and a seek past the end is
+// allowed (reads there fail).
+class ChunkInput {
+public:
+    explicit ChunkInput(std::FILE* f) : File(f) {}
+    ChunkInput(const ChunkInput&) = delete;
+    ChunkInput& operator=(const ChunkInput&) = delete;
+
+    // All n bytes, or false.
+    bool Read(void* out, size_t n)
+    {
+        if (n <= Length - At) {
+            std::memcpy(out, Window + At, n);
+            At += n;
+            return true;
+        }
+        return ReadSlow(out, n);
+    }
+    // The next byte, or EOF.
+    int Get()
+    {
+        if (At < Length) return Window[At++];
+        uint8_t c;
+        return ReadSlow(&c, 1) ? c : EOF;
+    }
+    long Tell() const { return Start + long(At); }
+    bool Seek(long offset);   // false when the stream cannot seek there
+    bool Failed() const { return std::ferror(File) != 0; }
+
+private:
+    bool ReadSlow(void* out, size_t n);
+    std::FILE* File;
+    long Start = 0;      // file offset of Window[0]; the stream stands at Start + Length
+    size_t Length = 0;   // bytes in Window
+    size_t At = 0;       // the read position in Window
+    uint8_t Window[1 << 16];
+};
 
 // Every read is checked; a decoder returns at its first failed one.
 // Every byte read is counted against the load's read bound (see LoadState).
 inline void CountRead(uint64_t bytes);
 
-inline bool ReadU8(std::FILE* f, uint8_t* out)
+inline bool ReadU8(ChunkInput& f, uint8_t* out)
 {
-    const int c = getc_unlocked(f);
-    if (c == EOF) return false;
+    if (!f.Read(out, 1)) return false;
     CountRead(1);
-    *out = uint8_t(c);
     return true;
 }
 
-inline bool ReadU16(std::FILE* f, uint16_t* out)
+inline bool ReadU16(ChunkInput& f, uint16_t* out)
 {
     uint8_t b[2];
-    if (fread_unlocked(b, 1, 2, f) != 2) return false;
+    if (!f.Read(b, 2)) return false;
     CountRead(2);
     *out = uint16_t(b[0] | (b[1] << 8));
     return true;
 }
 
-inline bool ReadU32(std::FILE* f, uint32_t* out)
+inline bool ReadU32(ChunkInput& f, uint32_t* out)
 {
     uint8_t b[4];
-    if (fread_unlocked(b, 1, 4, f) != 4) return false;
+    if (!f.Read(b, 4)) return false;
     CountRead(4);
     *out = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
     return true;
 }
 
-inline bool ReadI32(std::FILE* f, int32_t* out)
+inline bool ReadI32(ChunkInput& f, int32_t* out)
 {
     uint32_t u;
     if (!ReadU32(f, &u)) return false;
@@ -46,7 +87,7 @@ inline bool ReadI32(std::FILE* f, int32_t* out)
     return true;
 }
 
-inline bool ReadF32(std::FILE* f, float* out)
+inline bool ReadF32(ChunkInput& f, float* out)
 {
     uint32_t u;
     if (!ReadU32(f, &u)) return false;
@@ -55,7 +96,7 @@ inline bool ReadF32(std::FILE* f, float* out)
 }
 
 // count floats in file order; all or nothing.
-inline bool ReadF32s(std::FILE* f, float* out, int count)
+inline bool ReadF32s(ChunkInput& f, float* out, int count)
 {
     for (int i = 0; i < count; i++)
         if (!ReadF32(f, &out[i])) return false;
@@ -75,3 +116,9 @@ struct LoadState {
 extern LoadState CurrentLoad;
 
 inline void CountRead(uint64_t bytes) { CurrentLoad.Stats.BytesRead += bytes; }
+
+// The trace of the load in progress: Load points it at TraceStream() and
+// writes what it holds when the load ends.
+extern TraceWriter LoadTrace;
+// A trace line's start: indent spaces ("%*s" with "").
+inline TraceWriter& TraceAt(int indent) { return LoadTrace.Spaces(indent); }

@@ -3,11 +3,10 @@
 #include <cstdint>
 
 #include "import3ds/T3dsInternal.h"
-#include "import3ds/T3dsTraceLine.h"
 
-int DecodeObjectBlock(std::FILE* f, int indent, long end)
+int DecodeObjectBlock(ChunkInput& f, int indent, long end)
 {
-    std::fprintf(TraceStream(), "%*sObject name \"", indent, "");
+    TraceAt(indent).Text("Object name \"");
     ReadName(f);
     CurrentLoad.Stats.Objects++;
     // Each object's face indices count from its own first vertex, while every
@@ -19,17 +18,16 @@ int DecodeObjectBlock(std::FILE* f, int indent, long end)
     return 0;
 }
 
-int DecodeVertexList(std::FILE* f, int indent, long)
+int DecodeVertexList(ChunkInput& f, int indent, long)
 {
-    std::FILE* out = TraceStream();
     uint16_t count;
     if (!ReadU16(f, &count)) return 0;
-    std::fprintf(out, "%*sVertices: %d\n", indent, "", count);
+    TraceAt(indent).Text("Vertices: ").Int(count).Char('\n');
     for (uint32_t i = 0; i < count; i++) {
         float p[3];
         if (!ReadF32s(f, p, 3)) return 0;
         // "%*s    X: %f, Y: %f, Z: %f\n"
-        TraceLine(out, indent).Text("    X: ").Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]).Text("\n");
+        TraceAt(indent).Text("    X: ").Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]).Char('\n');
         if (CurrentLoad.Stats.Vertices >= CurrentLoad.VertexRoom)
             CurrentLoad.Stats.VerticesDropped++;
         else if (TargetMesh->AddVertex(p[0], -p[2], p[1]) == StatusOk)   // the file's Z is up
@@ -54,84 +52,81 @@ static void AddFileFace(uint16_t a, uint16_t b, uint16_t c)
         CurrentLoad.Stats.Faces++;
 }
 
-int DecodeFaceList(std::FILE* f, int indent, long end)
+int DecodeFaceList(ChunkInput& f, int indent, long end)
 {
-    std::FILE* out = TraceStream();
     uint16_t count;
     if (!ReadU16(f, &count)) return 0;
-    std::fprintf(out, "%*sFaces: %d\n", indent, "", count);
+    TraceAt(indent).Text("Faces: ").Int(count).Char('\n');
     for (uint32_t i = 0; i < count; i++) {
         uint16_t a, b, c, flags;
         if (!ReadU16(f, &a) || !ReadU16(f, &b) || !ReadU16(f, &c)) return 0;
         if (!ReadU16(f, &flags)) return 0;
         // "%*s  A %d, B %d, C %d, 0x%X:", then the face is added, then
         // " AB %d BC %d CA %d UWrap %d VWrap %d\n" with flag bits 2, 1, 0, 3, 4
-        TraceLine(out, indent).Text("  A ").Int(a).Text(", B ").Int(b).Text(", C ").Int(c).Text(", 0x").HexUpper(flags).Text(":");
+        TraceAt(indent).Text("  A ").Int(a).Text(", B ").Int(b).Text(", C ").Int(c).Text(", 0x").HexUpper(flags).Char(':');
         AddFileFace(a, b, c);
-        TraceLine(out, 0).Text(" AB ").Int((flags >> 2) & 1).Text(" BC ").Int((flags >> 1) & 1).Text(" CA ").Int(flags & 1)
-            .Text(" UWrap ").Int((flags >> 3) & 1).Text(" VWrap ").Int((flags >> 4) & 1).Text("\n");
+        static const char Bit[2] = {'0', '1'};
+        LoadTrace.Text(" AB ").Char(Bit[(flags >> 2) & 1]).Text(" BC ").Char(Bit[(flags >> 1) & 1]).Text(" CA ")
+            .Char(Bit[flags & 1]).Text(" UWrap ").Char(Bit[(flags >> 3) & 1]).Text(" VWrap ").Char(Bit[(flags >> 4) & 1])
+            .Char('\n');
     }
     WalkChunks(f, indent, end);   // face material and smoothing groups follow the faces
     return 0;
 }
 
-int DecodeFaceMaterial(std::FILE* f, int indent, long)
+int DecodeFaceMaterial(ChunkInput& f, int indent, long)
 {
-    std::FILE* out = TraceStream();
-    std::fprintf(out, "%*sMaterial name for faces: \"", indent, "");
+    TraceAt(indent).Text("Material name for faces: \"");
     ReadName(f);
     uint16_t count;
     if (!ReadU16(f, &count)) return 0;
-    std::fprintf(out, "%*sFaces with this material: %d\n", indent, "", count);
+    TraceAt(indent).Text("Faces with this material: ").Int(count).Char('\n');
     for (uint32_t i = 0; i < count; i++) {
         uint16_t face;
         if (!ReadU16(f, &face)) return 0;
-        std::fprintf(out, "%*s    Face %d\n", indent, "", face);
+        TraceAt(indent).Text("    Face ").Int(face).Char('\n');
     }
     return 0;
 }
 
-int DecodeMappingsList(std::FILE* f, int indent, long)
+int DecodeMappingsList(ChunkInput& f, int indent, long)
 {
-    std::FILE* out = TraceStream();
     uint16_t count;
     if (!ReadU16(f, &count)) return 0;
-    std::fprintf(out, "%*sVertices: %d\n", indent, "", count);   // the vertex list's label on purpose
+    TraceAt(indent).Text("Vertices: ").Int(count).Char('\n');   // the vertex list's label on purpose
     for (uint32_t i = 0; i < count; i++) {
         float uv[2];
         if (!ReadF32s(f, uv, 2)) return 0;
         // "%*s    U: %f, V: %f\n"
-        TraceLine(out, indent).Text("    U: ").Fixed(uv[0]).Text(", V: ").Fixed(uv[1]).Text("\n");
+        TraceAt(indent).Text("    U: ").Fixed(uv[0]).Text(", V: ").Fixed(uv[1]).Char('\n');
     }
     return 0;
 }
 
 // The only decoder bounded by its chunk's end: masks follow one another to it.
-int DecodeSmoothings(std::FILE* f, int indent, long end)
+int DecodeSmoothings(ChunkInput& f, int indent, long end)
 {
-    std::FILE* out = TraceStream();
-    for (long at = std::ftell(f); at >= 0 && at < end; at = std::ftell(f)) {
+    for (long at = f.Tell(); at >= 0 && at < end; at = f.Tell()) {
         uint32_t mask;
         if (!ReadU32(f, &mask)) return 0;
-        std::fprintf(out, "%*sSmoothing groups: ", indent, "");
-        for (int k = 0; k < 32; k++)
-            if (mask & (uint32_t(1) << k)) std::fprintf(out, "%d, ", k + 1);
-        std::fputs("\n", out);
+        TraceWriter& line = TraceAt(indent).Text("Smoothing groups: ");
+        for (uint32_t rest = mask; rest != 0; rest &= rest - 1)   // set bits, lowest first
+            line.Int(__builtin_ctz(rest) + 1).Text(", ");
+        line.Char('\n');
     }
     return 0;
 }
 
 // Traced only: vertices go into the mesh as the file gives them.
-int DecodeMatrix(std::FILE* f, int indent, long)
+int DecodeMatrix(ChunkInput& f, int indent, long)
 {
-    std::FILE* out = TraceStream();
     float m[9];
     if (!ReadF32s(f, m, 9)) return 0;
-    std::fprintf(out, "%*sRotation matrix:\n", indent, "");
+    TraceAt(indent).Text("Rotation matrix:\n");
     for (int row = 0; row < 3; row++)
-        std::fprintf(out, "%*s    %f, %f, %f\n", indent, "", m[3 * row], m[3 * row + 1], m[3 * row + 2]);
+        TraceAt(indent).Text("    ").Fixed(m[3 * row]).Text(", ").Fixed(m[3 * row + 1]).Text(", ").Fixed(m[3 * row + 2]).Char('\n');
     float t[3];
     if (!ReadF32s(f, t, 3)) return 0;
-    std::fprintf(out, "%*sTranslation matrix: %f, %f, %f\n", indent, "", t[0], t[1], t[2]);
+    TraceAt(indent).Text("Translation matrix: ").Fixed(t[0]).Text(", ").Fixed(t[1]).Text(", ").Fixed(t[2]).Char('\n');
     return 0;
 }

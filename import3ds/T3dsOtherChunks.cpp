@@ -4,99 +4,98 @@
 
 #include "import3ds/T3dsInternal.h"
 
-int DecodeRgbFloat(std::FILE* f, int indent, long)
+int DecodeRgbFloat(ChunkInput& f, int indent, long)
 {
     float rgb[3];
     if (!ReadF32s(f, rgb, 3)) return 0;
-    std::fprintf(TraceStream(), "%*s    Red: %f, Green: %f, Blue: %f\n", indent, "", rgb[0], rgb[1], rgb[2]);
+    TraceAt(indent).Text("    Red: ").Fixed(rgb[0]).Text(", Green: ").Fixed(rgb[1]).Text(", Blue: ").Fixed(rgb[2]).Char('\n');
     return 0;
 }
 
-int DecodeRgbByte(std::FILE* f, int indent, long)
+int DecodeRgbByte(ChunkInput& f, int indent, long)
 {
     uint8_t r, g, b;
     if (!ReadU8(f, &r) || !ReadU8(f, &g) || !ReadU8(f, &b)) return 0;
-    std::fprintf(TraceStream(), "%*s    Red: %d, Green: %d, Blue: %d\n", indent, "", r, g, b);
+    TraceAt(indent).Text("    Red: ").Int(r).Text(", Green: ").Int(g).Text(", Blue: ").Int(b).Char('\n');
     return 0;
 }
 
-int DecodeLight(std::FILE* f, int indent, long end)
+int DecodeLight(ChunkInput& f, int indent, long end)
 {
     float p[3];
     if (!ReadF32s(f, p, 3)) return 0;   // no position: the sub-chunks are not walked either
-    std::fprintf(TraceStream(), "%*s    X: %f, Y: %f, Z: %f\n", indent, "", p[0], p[1], p[2]);
+    TraceAt(indent).Text("    X: ").Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]).Char('\n');
     WalkChunks(f, indent, end);
     return 0;
 }
 
-int DecodeSpotlight(std::FILE* f, int indent, long)
+int DecodeSpotlight(ChunkInput& f, int indent, long)
 {
     float s[5];   // target x, y, z; hotspot; falloff
     if (!ReadF32s(f, s, 5)) return 0;
-    std::fprintf(TraceStream(), "%*s    Target X: %f, Y: %f, Z: %f; Hotspot %f, Falloff %f\n", indent, "", s[0], s[1],
-                 s[2], s[3], s[4]);
+    TraceAt(indent).Text("    Target X: ").Fixed(s[0]).Text(", Y: ").Fixed(s[1]).Text(", Z: ").Fixed(s[2]);
+    LoadTrace.Text("; Hotspot ").Fixed(s[3]).Text(", Falloff ").Fixed(s[4]).Char('\n');
     return 0;
 }
 
 // A camera's sub-chunks are not walked.
-int DecodeCamera(std::FILE* f, int indent, long)
+int DecodeCamera(ChunkInput& f, int indent, long)
 {
-    std::FILE* out = TraceStream();
     float c[8];   // position x, y, z; target x, y, z; bank; lens
     if (!ReadF32s(f, c, 8)) return 0;
-    std::fprintf(out, "%*s    Position: X: %f, Y: %f, Z: %f\n", indent, "", c[0], c[1], c[2]);
-    std::fprintf(out, "%*s    Target: X: %f, Y: %f, Z: %f\n", indent, "", c[3], c[4], c[5]);
-    std::fprintf(out, "%*s    Bank: %f, Lens: %f\n", indent, "", c[6], c[7]);
+    TraceAt(indent).Text("    Position: X: ").Fixed(c[0]).Text(", Y: ").Fixed(c[1]).Text(", Z: ").Fixed(c[2]).Char('\n');
+    TraceAt(indent).Text("    Target: X: ").Fixed(c[3]).Text(", Y: ").Fixed(c[4]).Text(", Z: ").Fixed(c[5]).Char('\n');
+    TraceAt(indent).Text("    Bank: ").Fixed(c[6]).Text(", Lens: ").Fixed(c[7]).Char('\n');
     return 0;
 }
 
-int DecodeMaterialName(std::FILE* f, int indent, long)
+int DecodeMaterialName(ChunkInput& f, int indent, long)
 {
-    std::fprintf(TraceStream(), "%*sMaterial name \"", indent, "");
+    TraceAt(indent).Text("Material name \"");
     ReadName(f);
     return 0;
 }
 
-int DecodeMapFilename(std::FILE* f, int indent, long)
+int DecodeMapFilename(ChunkInput& f, int indent, long)
 {
-    std::fprintf(TraceStream(), "%*sMap filename \"", indent, "");
+    TraceAt(indent).Text("Map filename \"");
     ReadName(f);
     return 0;
 }
 
-int DecodeFrames(std::FILE* f, int indent, long)
+int DecodeFrames(ChunkInput& f, int indent, long)
 {
     int32_t first, last;
     if (!ReadI32(f, &first) || !ReadI32(f, &last)) return 0;
-    std::fprintf(TraceStream(), "%*s    Start: %ld, End: %ld\n", indent, "", long(first), long(last));
+    TraceAt(indent).Text("    Start: ").Int(first).Text(", End: ").Int(last).Char('\n');
     return 0;
 }
 
-int DecodeTrackObjName(std::FILE* f, int indent, long)
+int DecodeTrackObjName(ChunkInput& f, int indent, long)
 {
-    std::FILE* out = TraceStream();
-    std::fprintf(out, "%*sTrack object name \"", indent, "");
+    TraceAt(indent).Text("Track object name \"");
     ReadName(f);
     uint16_t flags1, flags2, parent;
     if (!ReadU16(f, &flags1) || !ReadU16(f, &flags2)) return 0;
     if (!ReadU16(f, &parent)) return 0;
-    std::fprintf(out, "%*sObject name data: Flags 0x%X, 0x%X, Parent %d\n", indent, "", flags1, flags2, parent);
+    TraceAt(indent).Text("Object name data: Flags 0x").HexUpper(flags1).Text(", 0x").HexUpper(flags2).Text(", Parent ");
+    LoadTrace.Int(parent).Char('\n');
     return 0;
 }
 
-int DecodePivotPoint(std::FILE* f, int indent, long)
+int DecodePivotPoint(ChunkInput& f, int indent, long)
 {
     float p[3];
     if (!ReadF32s(f, p, 3)) return 0;
-    std::fprintf(TraceStream(), "%*s  Pivot at X: %f, Y: %f, Z: %f\n", indent, "", p[0], p[1], p[2]);
+    TraceAt(indent).Text("  Pivot at X: ").Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]).Char('\n');
     return 0;
 }
 
-int DecodeObjectNumber(std::FILE* f, int indent, long)
+int DecodeObjectNumber(ChunkInput& f, int indent, long)
 {
     uint16_t number;
     if (!ReadU16(f, &number)) return 0;
-    std::fprintf(TraceStream(), "%*sObject number: %d\n", indent, "", number);
+    TraceAt(indent).Text("Object number: ").Int(number).Char('\n');
     return 0;
 }
 
@@ -105,149 +104,148 @@ int DecodeObjectNumber(std::FILE* f, int indent, long)
 static const char* const SplineNames[5] = {"Tension", "Continuity", "Bias", "Ease To", "Ease From"};
 
 // A failed read ends the values quietly: the caller's key data read fails next.
-void ReadSplineFlags(std::FILE* f, int indent, uint16_t flags)
+void ReadSplineFlags(ChunkInput& f, int indent, uint16_t flags)
 {
     for (int k = 0; k < 16; k++) {
         if (!(flags & (1u << k))) continue;
         float value;
         if (!ReadF32(f, &value)) return;
-        std::fprintf(TraceStream(), "%*s             %-15s = %f\n", indent, "", k < 5 ? SplineNames[k] : "Unknown",
-                     value);
+        TraceAt(indent).Text("             ").LeftAligned(k < 5 ? SplineNames[k] : "Unknown", 15).Text(" = ").Fixed(value);
+        LoadTrace.Char('\n');
     }
 }
 
 // The 14-byte header of every track: five unknown words, the key count, one
 // more unknown word. False when a read failed.
-static bool ReadTrackHeader(std::FILE* f, int indent, const char* countLine, uint16_t* keys)
+static bool ReadTrackHeader(ChunkInput& f, int indent, const char* countLabel, uint16_t* keys)
 {
-    std::FILE* out = TraceStream();
     for (int i = 0; i < 5; i++) {
         uint16_t word;
         if (!ReadU16(f, &word)) return false;
-        std::fprintf(out, "%*sUnknown #%d: 0x%x\n", indent, "", i, word);
+        TraceAt(indent).Text("Unknown #").Int(i).Text(": 0x").HexLower(word).Char('\n');
     }
     if (!ReadU16(f, keys)) return false;
-    std::fprintf(out, countLine, indent, "", *keys);
+    TraceAt(indent).String(countLabel).Text(" keys: ").Int(*keys).Char('\n');
     uint16_t word;
     if (!ReadU16(f, &word)) return false;
-    std::fprintf(out, "%*sUnknown: 0x%x\n", indent, "", word);
+    TraceAt(indent).Text("Unknown: 0x").HexLower(word).Char('\n');
     return true;
 }
 
-using KeyDataReader = bool (*)(std::FILE* f, int indent);
+using KeyDataReader = bool (*)(ChunkInput& f, int indent);
 
 // Tracks whose keys carry spline values: frame, an unshown word, the spline
 // flags, one float per set flag bit, then the kind's own data.
-static int DecodeSplineTrack(std::FILE* f, int indent, const char* countLine, KeyDataReader readData)
+static int DecodeSplineTrack(ChunkInput& f, int indent, const char* countLabel, KeyDataReader readData)
 {
     uint16_t keys;
-    if (!ReadTrackHeader(f, indent, countLine, &keys)) return 0;
+    if (!ReadTrackHeader(f, indent, countLabel, &keys)) return 0;
     for (uint32_t i = 0; i < keys; i++) {
         uint16_t frame, unshown, flags;
         if (!ReadU16(f, &frame) || !ReadU16(f, &unshown) || !ReadU16(f, &flags)) return 0;
-        std::fprintf(TraceStream(), "%*s  Frame %3d: Flags 0x%X\n", indent, "", frame, flags);
+        TraceAt(indent).Text("  Frame ").Int(frame, 3).Text(": Flags 0x").HexUpper(flags).Char('\n');
         ReadSplineFlags(f, indent, flags);
         if (!readData(f, indent)) return 0;
     }
     return 0;
 }
 
-static bool ReadPositionKey(std::FILE* f, int indent)
+static bool ReadPositionKey(ChunkInput& f, int indent)
 {
     float p[3];
     if (!ReadF32s(f, p, 3)) return false;
-    std::fprintf(TraceStream(), "%*s             X: %f, Y: %f, Z: %f\n", indent, "", p[0], p[1], p[2]);
+    TraceAt(indent).Text("             X: ").Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]).Char('\n');
     return true;
 }
 
 // Degrees with 3.141592687 for pi, not the exact value; the byte after the
 // angle is 0xA7, one byte, whatever the terminal makes of it.
-static bool ReadRotationKey(std::FILE* f, int indent)
+static bool ReadRotationKey(ChunkInput& f, int indent)
 {
     float r[4];   // angle in radians, axis x, y, z
     if (!ReadF32s(f, r, 4)) return false;
     const double degrees = double(r[0]) * 180.0 / 3.141592687;
-    std::fprintf(TraceStream(), "%*s             Angle: %f\xA7" ", X: %f, Y: %f, Z: %f\n", indent, "", degrees, r[1],
-                 r[2], r[3]);
+    TraceAt(indent).Text("             Angle: ").Fixed(degrees).Char('\xA7').Text(", X: ").Fixed(r[1]).Text(", Y: ");
+    LoadTrace.Fixed(r[2]).Text(", Z: ").Fixed(r[3]).Char('\n');
     return true;
 }
 
-static bool ReadScaleKey(std::FILE* f, int indent)
+static bool ReadScaleKey(ChunkInput& f, int indent)
 {
     float s[3];
     if (!ReadF32s(f, s, 3)) return false;
-    std::fprintf(TraceStream(), "%*s            X: %f, Y: %f, Z: %f\n", indent, "", s[0], s[1], s[2]);   // 12 spaces
+    TraceAt(indent).Text("            X: ").Fixed(s[0]).Text(", Y: ").Fixed(s[1]).Text(", Z: ").Fixed(s[2]);   // 12 spaces
+    LoadTrace.Char('\n');
     return true;
 }
 
-static bool ReadFovKey(std::FILE* f, int indent)
+static bool ReadFovKey(ChunkInput& f, int indent)
 {
     float fov;
     if (!ReadF32(f, &fov)) return false;
-    std::fprintf(TraceStream(), "%*s            FOV: %f\n", indent, "", fov);
+    TraceAt(indent).Text("            FOV: ").Fixed(fov).Char('\n');
     return true;
 }
 
-static bool ReadRollKey(std::FILE* f, int indent)
+static bool ReadRollKey(ChunkInput& f, int indent)
 {
     float roll;
     if (!ReadF32(f, &roll)) return false;
-    std::fprintf(TraceStream(), "%*s            Roll: %f\n", indent, "", roll);
+    TraceAt(indent).Text("            Roll: ").Fixed(roll).Char('\n');
     return true;
 }
 
-static bool ReadMorphKey(std::FILE* f, int indent)
+static bool ReadMorphKey(ChunkInput& f, int indent)
 {
-    std::fprintf(TraceStream(), "%*s             Object name: \"", indent, "");
+    TraceAt(indent).Text("             Object name: \"");
     ReadName(f);
     return true;
 }
 
-int DecodePositionKeys(std::FILE* f, int indent, long)
+int DecodePositionKeys(ChunkInput& f, int indent, long)
 {
-    return DecodeSplineTrack(f, indent, "%*sPosition keys: %d\n", ReadPositionKey);
+    return DecodeSplineTrack(f, indent, "Position", ReadPositionKey);
 }
 
-int DecodeRotationKeys(std::FILE* f, int indent, long)
+int DecodeRotationKeys(ChunkInput& f, int indent, long)
 {
-    return DecodeSplineTrack(f, indent, "%*sRotation keys: %d\n", ReadRotationKey);
+    return DecodeSplineTrack(f, indent, "Rotation", ReadRotationKey);
 }
 
-int DecodeScaleKeys(std::FILE* f, int indent, long)
+int DecodeScaleKeys(ChunkInput& f, int indent, long)
 {
-    return DecodeSplineTrack(f, indent, "%*sScale keys: %d\n", ReadScaleKey);
+    return DecodeSplineTrack(f, indent, "Scale", ReadScaleKey);
 }
 
-int DecodeFovTrack(std::FILE* f, int indent, long)
+int DecodeFovTrack(ChunkInput& f, int indent, long)
 {
-    return DecodeSplineTrack(f, indent, "%*sFOV keys: %d\n", ReadFovKey);
+    return DecodeSplineTrack(f, indent, "FOV", ReadFovKey);
 }
 
-int DecodeRollTrack(std::FILE* f, int indent, long)
+int DecodeRollTrack(ChunkInput& f, int indent, long)
 {
-    return DecodeSplineTrack(f, indent, "%*sRoll keys: %d\n", ReadRollKey);
+    return DecodeSplineTrack(f, indent, "Roll", ReadRollKey);
 }
 
-int DecodeMorphKeys(std::FILE* f, int indent, long)
+int DecodeMorphKeys(ChunkInput& f, int indent, long)
 {
-    return DecodeSplineTrack(f, indent, "%*sMorph keys: %d\n", ReadMorphKey);
+    return DecodeSplineTrack(f, indent, "Morph", ReadMorphKey);
 }
 
 // Hide keys carry no spline values: frame and two unknown words, indented
 // one level deeper than the header.
-int DecodeHideKeys(std::FILE* f, int indent, long)
+int DecodeHideKeys(ChunkInput& f, int indent, long)
 {
-    std::FILE* out = TraceStream();
     uint16_t keys;
-    if (!ReadTrackHeader(f, indent, "%*sHide keys: %d\n", &keys)) return 0;
+    if (!ReadTrackHeader(f, indent, "Hide", &keys)) return 0;
     for (uint32_t i = 0; i < keys; i++) {
         uint16_t frame;
         if (!ReadU16(f, &frame)) return 0;
-        std::fprintf(out, "%*sFrame: %d\n", indent + 2, "", frame);
+        TraceAt(indent + 2).Text("Frame: ").Int(frame).Char('\n');
         for (int j = 0; j < 2; j++) {
             uint16_t word;
             if (!ReadU16(f, &word)) return 0;
-            std::fprintf(out, "%*s  Unknown #%d: 0x%x\n", indent + 2, "", j, word);
+            TraceAt(indent + 2).Text("  Unknown #").Int(j).Text(": 0x").HexLower(word).Char('\n');
         }
     }
     return 0;

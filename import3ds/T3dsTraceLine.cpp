@@ -1,83 +1,118 @@
-// T3dsTraceLine: printf's "%f", "%d" and "%X" for the trace's hot lines.
+// T3dsTraceLine: printf's conversions for the trace, built in a buffer.
 #include "import3ds/T3dsTraceLine.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
-TraceLine::TraceLine(std::FILE* out, int indent) : Out(out)
+TraceWriter& TraceWriter::AppendSlow(const char* text, size_t n)
+{
+    Flush();
+    if (n > Capacity) {
+        fwrite_unlocked(text, 1, n, Out);
+        return *this;
+    }
+    std::memcpy(Buffer, text, n);
+    Length = n;
+    return *this;
+}
+
+TraceWriter& TraceWriter::Spaces(int indent)
 {
     // "%*s": a negative width pads as much, on the left of nothing.
     size_t spaces = indent < 0 ? size_t(-int64_t(indent)) : size_t(indent);
-    static const char Blank[] = "                                                                ";
     while (spaces > 0) {
-        const size_t n = spaces < sizeof Blank - 1 ? spaces : sizeof Blank - 1;
-        Append(Blank, n);
+        if (Length == Capacity) Flush();
+        const size_t n = spaces < Capacity - Length ? spaces : Capacity - Length;
+        std::memset(Buffer + Length, ' ', n);
+        Length += n;
         spaces -= n;
     }
-}
-
-TraceLine::~TraceLine() { Flush(); }
-
-void TraceLine::Flush()
-{
-    if (Length > 0) fwrite_unlocked(Buffer, 1, Length, Out);
-    Length = 0;
-}
-
-void TraceLine::Append(const char* text, size_t n)
-{
-    if (Length + n > Capacity) Flush();
-    if (n > Capacity) {
-        fwrite_unlocked(text, 1, n, Out);
-        return;
-    }
-    std::memcpy(Buffer + Length, text, n);
-    Length += n;
-}
-
-TraceLine& TraceLine::Text(const char* text)
-{
-    Append(text, std::strlen(text));
     return *this;
 }
 
-// Digits of v, most significant first; returns the count.
+TraceWriter& TraceWriter::LeftAligned(const char* text, int width)
+{
+    const size_t n = std::strlen(text);
+    Append(text, n);
+    if (width > 0 && n < size_t(width)) Spaces(int(size_t(width) - n));
+    return *this;
+}
+
+// Digits of v, most significant first, two at a time; returns the count.
 static size_t Decimal(uint64_t v, char* out)
 {
-    char reversed[20];
-    size_t n = 0;
-    do {
-        reversed[n++] = char('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    for (size_t i = 0; i < n; i++) out[i] = reversed[n - 1 - i];
+    static const char Pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char reversed[24];
+    char* end = reversed + sizeof reversed;
+    char* at = end;
+    while (v >= 100) {
+        const unsigned pair = unsigned(v % 100) * 2;
+        v /= 100;
+        *--at = Pairs[pair + 1];
+        *--at = Pairs[pair];
+    }
+    if (v >= 10) {
+        *--at = Pairs[v * 2 + 1];
+        *--at = Pairs[v * 2];
+    } else {
+        *--at = char('0' + v);
+    }
+    const size_t n = size_t(end - at);
+    std::memcpy(out, at, n);
     return n;
 }
 
-TraceLine& TraceLine::Int(int value)
+TraceWriter& TraceWriter::Int(int64_t value)
 {
     char text[24];
     size_t n = 0;
-    const int64_t wide = value;
-    if (wide < 0) text[n++] = '-';
-    n += Decimal(uint64_t(wide < 0 ? -wide : wide), text + n);
-    Append(text, n);
-    return *this;
+    if (value < 0) text[n++] = '-';
+    n += Decimal(value < 0 ? 0 - uint64_t(value) : uint64_t(value), text + n);
+    return Append(text, n);
 }
 
-TraceLine& TraceLine::HexUpper(unsigned value)
+TraceWriter& TraceWriter::Int(int64_t value, int width)
+{
+    char text[24];
+    size_t n = 0;
+    if (value < 0) text[n++] = '-';
+    n += Decimal(value < 0 ? 0 - uint64_t(value) : uint64_t(value), text + n);
+    if (width > 0 && n < size_t(width)) Spaces(int(size_t(width) - n));   // right-aligned
+    return Append(text, n);
+}
+
+static size_t Hex(uint64_t value, const char* digits, char* out)
 {
     char reversed[16];
     size_t n = 0;
     do {
-        reversed[n++] = "0123456789ABCDEF"[value & 0xF];
+        reversed[n++] = digits[value & 0xF];
         value >>= 4;
     } while (value != 0);
+    for (size_t i = 0; i < n; i++) out[i] = reversed[n - 1 - i];
+    return n;
+}
+
+TraceWriter& TraceWriter::HexUpper(uint64_t value)
+{
     char text[16];
-    for (size_t i = 0; i < n; i++) text[i] = reversed[n - 1 - i];
-    Append(text, n);
-    return *this;
+    return Append(text, Hex(value, "0123456789ABCDEF", text));
+}
+
+TraceWriter& TraceWriter::HexLower(uint64_t value)
+{
+    char text[16];
+    return Append(text, Hex(value, "0123456789abcdef", text));
+}
+
+// Rare lines only (a rotation key's angle): printf itself.
+TraceWriter& TraceWriter::Fixed(double value)
+{
+    char text[400];   // "%f" of DBL_MAX has 316 characters
+    const int n = std::snprintf(text, sizeof text, "%f", value);
+    return Append(text, n > 0 ? size_t(n) : 0);
 }
 
 // A float is m * 2^e with m below 2^24, so value * 10^6 is m * 10^6 (below
@@ -85,7 +120,7 @@ TraceLine& TraceLine::HexUpper(unsigned value)
 // with ties to even as printf rounds the exact binary value. Values of 2^40
 // and more (never coordinates in practice), infinities and NaNs go through
 // snprintf.
-TraceLine& TraceLine::Fixed(float value)
+TraceWriter& TraceWriter::Fixed(float value)
 {
     char text[64];
     uint32_t bits;

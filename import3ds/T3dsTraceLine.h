@@ -1,30 +1,80 @@
-// T3dsTraceLine: a trace line built in a buffer, for the lines a mesh list
-// repeats per entry (tens of thousands in a large object). Each piece comes
-// out byte for byte as its printf conversion would print it ("%*s" with "",
-// "%f", "%d", "%X"), at a fraction of printf's cost for "%f". Used as a
-// temporary, the line is written when the statement ends:
+// T3dsTraceLine: trace text built in a buffer. Each piece comes out byte for
+// byte as its printf conversion would print it ("%*s" with "", "%f", "%d",
+// "%X", "%x", "%-15s"), at a fraction of printf's cost; a load writes
+// hundreds of thousands of lines (one per list entry).
+//
+// TraceWriter fills a buffer the caller owns and writes it to the stream when
+// it is full and on Flush. The reader keeps one for the whole load (see
+// LoadTrace). TraceLine is a writer with a line's room that writes what it
+// holds when the statement ends:
 //     TraceLine(out, indent).Text("    U: ").Fixed(u).Text(", V: ").Fixed(v).Text("\n");
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
-class TraceLine {
+class TraceWriter {
 public:
-    TraceLine(std::FILE* out, int indent);   // "%*s" given indent and ""
-    ~TraceLine();                            // writes what is left
-    TraceLine(const TraceLine&) = delete;
-    TraceLine& operator=(const TraceLine&) = delete;
+    TraceWriter(char* buffer, size_t capacity, std::FILE* out) : Buffer(buffer), Capacity(capacity), Out(out) {}
+    TraceWriter(const TraceWriter&) = delete;
+    TraceWriter& operator=(const TraceWriter&) = delete;
 
-    TraceLine& Text(const char* text);
-    TraceLine& Fixed(float value);           // "%f" of the value promoted to double
-    TraceLine& Int(int value);               // "%d"
-    TraceLine& HexUpper(unsigned value);     // "%X"
+    // Writes what is held and sends what follows to out.
+    void SetStream(std::FILE* out)
+    {
+        Flush();
+        Out = out;
+    }
+    void Flush()
+    {
+        if (Length > 0) fwrite_unlocked(Buffer, 1, Length, Out);
+        Length = 0;
+    }
+
+    TraceWriter& Spaces(int indent);                  // "%*s" given indent and ""
+    template <size_t N>
+    TraceWriter& Text(const char (&text)[N])          // a literal, its length known
+    {
+        Append(text, N - 1);
+        return *this;
+    }
+    TraceWriter& String(const char* text) { return Append(text, std::strlen(text)); }
+    TraceWriter& LeftAligned(const char* text, int width);   // "%-*s"
+    TraceWriter& Char(char c)
+    {
+        if (Length == Capacity) Flush();
+        Buffer[Length++] = c;
+        return *this;
+    }
+    TraceWriter& Fixed(float value);                  // "%f" of the value promoted to double
+    TraceWriter& Fixed(double value);                 // "%f"
+    TraceWriter& Int(int64_t value);                  // "%d", "%ld"
+    TraceWriter& Int(int64_t value, int width);       // "%*d"
+    TraceWriter& HexUpper(uint64_t value);            // "%X", "%lX"
+    TraceWriter& HexLower(uint64_t value);            // "%x"
+
+    TraceWriter& Append(const char* text, size_t n)
+    {
+        if (n > Capacity - Length) return AppendSlow(text, n);
+        std::memcpy(Buffer + Length, text, n);
+        Length += n;
+        return *this;
+    }
 
 private:
-    static constexpr size_t Capacity = 256;   // longer lines go out in parts
-    void Append(const char* text, size_t n);
-    void Flush();
+    TraceWriter& AppendSlow(const char* text, size_t n);
+    char* Buffer;
+    size_t Capacity;
     std::FILE* Out;
     size_t Length = 0;
-    char Buffer[Capacity];
+};
+
+class TraceLine : public TraceWriter {
+public:
+    TraceLine(std::FILE* out, int indent) : TraceWriter(Room, sizeof Room, out) { Spaces(indent); }
+    ~TraceLine() { Flush(); }
+
+private:
+    char Room[256];   // longer lines go out in parts
 };

@@ -10,6 +10,9 @@
 T3DObject* TargetMesh = nullptr;
 LoadState CurrentLoad{};
 
+static char TraceRoom[1 << 16];
+TraceWriter LoadTrace(TraceRoom, sizeof TraceRoom, stdout);
+
 static std::FILE* Trace = nullptr;   // null: stdout (which is not a constant)
 
 void SetTraceStream(std::FILE* out) { Trace = out; }
@@ -111,6 +114,8 @@ int T3DSReader::Load(const char* fileName, T3DObject* target)
     CurrentLoad = LoadState{};
     WalkDepth = 0;
     const long size = FileSize(f);
+    ChunkInput input(f);
+    LoadTrace.SetStream(TraceStream());
     // Lists that count past their chunk read on into the bytes after it, so
     // overlapping lists could read the file's bytes as entries over and over:
     // 64 KiB of 6-byte vertex-list headers would make 30 million vertices. The
@@ -122,7 +127,8 @@ int T3DSReader::Load(const char* fileName, T3DObject* target)
     // gigabytes. A real file's walk reads each byte about once; the walk stops
     // once it has read ReadBoundFactor times the file's size (and 1 MiB).
     CurrentLoad.ReadBound = uint64_t(size) * ReadBoundFactor + ReadBoundFloor;
-    WalkChunks(f, 0, size);
+    WalkChunks(input, 0, size);
+    LoadTrace.Flush();
     std::fclose(f);
     target->ComputeVertexNormals(1.0f);
     Stats = CurrentLoad.Stats;
@@ -136,16 +142,15 @@ int FindChunk(uint16_t id)
     return -1;
 }
 
-int IgnoreChunk(std::FILE*, int, long) { return 0; }
+int IgnoreChunk(ChunkInput&, int, long) { return 0; }
 
-void ReadName(std::FILE* f)
+void ReadName(ChunkInput& f)
 {
-    std::FILE* out = TraceStream();
-    for (int c = getc_unlocked(f); c != EOF && c != 0; c = getc_unlocked(f)) {
+    for (int c = f.Get(); c != EOF && c != 0; c = f.Get()) {
         CountRead(1);
-        putc_unlocked(c, out);
+        LoadTrace.Char(char(c));
     }
-    std::fputs("\"\n", out);
+    LoadTrace.Text("\"\n");
 }
 
 namespace {
@@ -160,17 +165,16 @@ struct DepthGuard {
 // always past its start: every chunk moves the walk forward by at least one
 // byte, whatever its header says. Lengths of 1 to 5 end inside the header just
 // read; the next header is read from there, as the format's own rule gives.
-int WalkChunks(std::FILE* f, int indent, long end)
+int WalkChunks(ChunkInput& f, int indent, long end)
 {
     DepthGuard depth;
     if (WalkDepth > MaxChunkDepth) return 0;
-    std::FILE* out = TraceStream();
     for (;;) {
         if (CurrentLoad.Stats.BytesRead > CurrentLoad.ReadBound) {   // every level returns from here
             CurrentLoad.Stats.ReadBoundReached = true;
             return 0;
         }
-        const long start = std::ftell(f);
+        const long start = f.Tell();
         if (start < 0 || start >= end) return 0;
         uint16_t id;
         uint32_t length;
@@ -181,14 +185,44 @@ int WalkChunks(std::FILE* f, int indent, long end)
         if (kind >= 0) {
             const ChunkEntry& entry = ChunkTable[kind];
             if (entry.Id == TriMeshId) CurrentLoad.Stats.Meshes++;
-            std::fprintf(out, "%*sChunk type \"%s\", offset 0x%lX, size %d bytes\n", indent, "", entry.Name,
-                         start, int32_t(length));
+            TraceAt(indent).Text("Chunk type \"").String(entry.Name).Text("\", offset 0x").HexUpper(uint64_t(start));
+            LoadTrace.Text(", size ").Int(int32_t(length)).Text(" bytes\n");
             if (entry.Decode != nullptr)
                 entry.Decode(f, indent + 2, chunkEnd);
             else
                 WalkChunks(f, indent + 2, chunkEnd);
         }
-        if (std::fseek(f, chunkEnd, SEEK_SET) != 0) return 0;
-        if (std::ferror(f)) return 0;
+        if (!f.Seek(chunkEnd)) return 0;
+        if (f.Failed()) return 0;
     }
+}
+
+bool ChunkInput::Seek(long offset)
+{
+    if (offset >= Start && offset - Start <= long(Length)) {   // within the window: no call
+        At = size_t(offset - Start);
+        return true;
+    }
+    if (std::fseek(File, offset, SEEK_SET) != 0) return false;
+    Start = offset;
+    Length = At = 0;
+    return true;
+}
+
+// Takes what the window holds, then refills it from the stream. Reads are at
+// most 4 bytes, far below the window's size.
+bool ChunkInput::ReadSlow(void* out, size_t n)
+{
+    const size_t have = Length - At;
+    std::memcpy(out, Window + At, have);
+    Start += long(Length);
+    Length = fread_unlocked(Window, 1, sizeof Window, File);
+    const size_t need = n - have;
+    if (Length < need) {   // the file ends inside the read: the position is its end
+        At = Length;
+        return false;
+    }
+    std::memcpy(static_cast<uint8_t*>(out) + have, Window, need);
+    At = need;
+    return true;
 }

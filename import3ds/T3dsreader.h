@@ -8,6 +8,8 @@
 
 #include "engine/T3dobject.h"
 
+class ChunkInput;   // the file being read (T3dsInternal.h)
+
 // Counts of one load, for summaries. Faces whose corner index (after the
 // object's vertex base) lies outside the mesh are traced but not added.
 struct T3DSStats {
@@ -54,11 +56,11 @@ private:
     std::FILE* previous_;   // as SetTraceStream last received it (null: stdout)
 };
 
-// Decoders share this signature: the stream stands right after the chunk's
+// Decoders share this signature: the input stands right after the chunk's
 // 6-byte header, indent is the number of spaces before each trace line, end
 // is the file offset where the chunk ends. The walker seeks to end afterwards
 // whatever the decoder read, so a decoder may stop anywhere.
-using ChunkHandler = int (*)(std::FILE* f, int indent, long end);
+using ChunkHandler = int (*)(ChunkInput& f, int indent, long end);
 
 // One known chunk kind. A null decoder marks a container: its data part is
 // walked as sub-chunks.
@@ -84,45 +86,53 @@ constexpr int MaxChunkDepth = 64;
 // size plus ReadBoundFloor bytes. A real file is read about once; only lists
 // that read on through each other come near the bound.
 constexpr uint64_t ReadBoundFactor = 16;
+#ifndef PELVARO_FUZZING_READ_BOUND_FLOOR
 constexpr uint64_t ReadBoundFloor = uint64_t(1) << 20;
+#else
+// The fuzzing build alone (tests/fuzz/run-fuzzer.sh) sets a lower floor, so
+// that a small input reading on through itself stops after tens of kilobytes
+// rather than a megabyte. The floor decides nothing for a file whose walk
+// reads at most ReadBoundFactor times its size, which every real file does.
+constexpr uint64_t ReadBoundFloor = PELVARO_FUZZING_READ_BOUND_FLOOR;
+#endif
 
-// Walks the chunks from the stream's position up to end (exclusive).
-int WalkChunks(std::FILE* f, int indent, long end);
+// Walks the chunks from the input's position up to end (exclusive).
+int WalkChunks(ChunkInput& f, int indent, long end);
 // Index of the first ChunkTable entry with this id, or -1.
 int FindChunk(uint16_t id);
 // Reads bytes up to a 0 byte or the end of the file, echoing each to the
 // trace, then closes the quoted trace line.
-void ReadName(std::FILE* f);
+void ReadName(ChunkInput& f);
 // The decoder of skipped kinds: reads nothing.
-int IgnoreChunk(std::FILE* f, int indent, long end);
+int IgnoreChunk(ChunkInput& f, int indent, long end);
 
 // Mesh chunks.
-int DecodeObjectBlock(std::FILE* f, int indent, long end);
-int DecodeVertexList(std::FILE* f, int indent, long end);
-int DecodeFaceList(std::FILE* f, int indent, long end);
-int DecodeFaceMaterial(std::FILE* f, int indent, long end);
-int DecodeMappingsList(std::FILE* f, int indent, long end);
-int DecodeSmoothings(std::FILE* f, int indent, long end);
-int DecodeMatrix(std::FILE* f, int indent, long end);
+int DecodeObjectBlock(ChunkInput& f, int indent, long end);
+int DecodeVertexList(ChunkInput& f, int indent, long end);
+int DecodeFaceList(ChunkInput& f, int indent, long end);
+int DecodeFaceMaterial(ChunkInput& f, int indent, long end);
+int DecodeMappingsList(ChunkInput& f, int indent, long end);
+int DecodeSmoothings(ChunkInput& f, int indent, long end);
+int DecodeMatrix(ChunkInput& f, int indent, long end);
 
 // Colour, light, camera, material and keyframer chunks.
-int DecodeRgbFloat(std::FILE* f, int indent, long end);
-int DecodeRgbByte(std::FILE* f, int indent, long end);
-int DecodeLight(std::FILE* f, int indent, long end);
-int DecodeSpotlight(std::FILE* f, int indent, long end);
-int DecodeCamera(std::FILE* f, int indent, long end);
-int DecodeMaterialName(std::FILE* f, int indent, long end);
-int DecodeMapFilename(std::FILE* f, int indent, long end);
-int DecodeFrames(std::FILE* f, int indent, long end);
-int DecodeTrackObjName(std::FILE* f, int indent, long end);
-int DecodePivotPoint(std::FILE* f, int indent, long end);
-int DecodePositionKeys(std::FILE* f, int indent, long end);
-int DecodeRotationKeys(std::FILE* f, int indent, long end);
-int DecodeScaleKeys(std::FILE* f, int indent, long end);
-int DecodeFovTrack(std::FILE* f, int indent, long end);
-int DecodeRollTrack(std::FILE* f, int indent, long end);
-int DecodeMorphKeys(std::FILE* f, int indent, long end);
-int DecodeHideKeys(std::FILE* f, int indent, long end);
-int DecodeObjectNumber(std::FILE* f, int indent, long end);
+int DecodeRgbFloat(ChunkInput& f, int indent, long end);
+int DecodeRgbByte(ChunkInput& f, int indent, long end);
+int DecodeLight(ChunkInput& f, int indent, long end);
+int DecodeSpotlight(ChunkInput& f, int indent, long end);
+int DecodeCamera(ChunkInput& f, int indent, long end);
+int DecodeMaterialName(ChunkInput& f, int indent, long end);
+int DecodeMapFilename(ChunkInput& f, int indent, long end);
+int DecodeFrames(ChunkInput& f, int indent, long end);
+int DecodeTrackObjName(ChunkInput& f, int indent, long end);
+int DecodePivotPoint(ChunkInput& f, int indent, long end);
+int DecodePositionKeys(ChunkInput& f, int indent, long end);
+int DecodeRotationKeys(ChunkInput& f, int indent, long end);
+int DecodeScaleKeys(ChunkInput& f, int indent, long end);
+int DecodeFovTrack(ChunkInput& f, int indent, long end);
+int DecodeRollTrack(ChunkInput& f, int indent, long end);
+int DecodeMorphKeys(ChunkInput& f, int indent, long end);
+int DecodeHideKeys(ChunkInput& f, int indent, long end);
+int DecodeObjectNumber(ChunkInput& f, int indent, long end);
 // Reads and traces one float per set bit of a key's spline flags.
-void ReadSplineFlags(std::FILE* f, int indent, uint16_t flags);
+void ReadSplineFlags(ChunkInput& f, int indent, uint16_t flags);

@@ -21,9 +21,15 @@ mkdir -p "$out/work" "$out/artifacts"
 
 # The reader and the engine core's mesh code, as the CMake build lists them.
 sources=$(sed -e '/^#/d' -e '/^[[:space:]]*$/d' -e "s|^|$repo/|" "$repo/tests/fuzz/load3ds-sources.txt")
+# The read bound's floor is 0 here: a small input that reads on through itself
+# stops at 16 times its size instead of reading a megabyte and tracing forty.
+# Real files read about once, so the floor never decides anything for them
+# (the replay in the CMake build keeps the floor of the shipped reader). The
+# trace's number formatting is left out of the coverage feedback.
 # shellcheck disable=SC2086
-clang++ -std=c++17 -O1 -g -ffp-contract=off -fno-omit-frame-pointer \
+clang++ -std=c++17 -O2 -g -ffp-contract=off -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+    -fsanitize-coverage-ignorelist="$repo/tests/fuzz/coverage-ignore.txt" -DPELVARO_FUZZING_READ_BOUND_FLOOR=0 \
     -I"$repo" $sources "$repo/tests/fuzz/fuzz_load3ds.cpp" -o "$out/fuzz_load3ds"
 
 seeds="$repo/tests/fuzz/corpus"
