@@ -143,14 +143,20 @@ void T3DObject::AllocateEmptyArrays()
     AllocateOne(Faces, FaceCapacity);
 }
 
-// Every other field, Radius and NormalsValid included, keeps its value.
+// Every other field, Radius and NormalsValid included, keeps its value. The
+// arrays keep their blocks: to a caller the mesh is empty (the counts are 0
+// and every growth zeroes the records it brings into use), while a mesh read
+// again into the same object reuses its memory instead of faulting in fresh
+// pages from the system, which took a third of a large model's load. Arrays
+// that could not be had are allocated afresh.
 int T3DObject::ClearMesh()
 {
+    VertexCount = 0;
+    FaceCount = 0;
+    if (Vertices != nullptr && VertexNormals != nullptr && Faces != nullptr) return StatusOk;
     std::free(Vertices);
     std::free(VertexNormals);
     std::free(Faces);
-    VertexCount = 0;
-    FaceCount = 0;
     AllocateEmptyArrays();
     return StatusOk;
 }

@@ -37,74 +37,80 @@ TraceWriter& TraceWriter::LeftAligned(const char* text, int width)
     return *this;
 }
 
-// Digits of v, most significant first, two at a time; returns the count.
-static size_t Decimal(uint64_t v, char* out)
+static const char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+static size_t DigitCount(uint64_t v)
 {
-    static const char Pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char reversed[24];
-    char* end = reversed + sizeof reversed;
-    char* at = end;
-    while (v >= 100) {
-        const unsigned pair = unsigned(v % 100) * 2;
-        v /= 100;
-        *--at = Pairs[pair + 1];
-        *--at = Pairs[pair];
-    }
-    if (v >= 10) {
-        *--at = Pairs[v * 2 + 1];
-        *--at = Pairs[v * 2];
-    } else {
-        *--at = char('0' + v);
-    }
-    const size_t n = size_t(end - at);
-    std::memcpy(out, at, n);
+    size_t n = 1;
+    for (uint64_t limit = 10; n < 20 && v >= limit; limit *= 10) n++;
     return n;
+}
+
+// The n decimal digits of v (n = DigitCount(v)) at out, two at a time from the right.
+static void Digits(uint64_t v, char* out, size_t n)
+{
+    char* at = out + n;
+    while (v >= 100) {
+        const size_t pair = size_t(v % 100) * 2;
+        v /= 100;
+        at -= 2;
+        std::memcpy(at, DigitPairs + pair, 2);
+    }
+    if (v >= 10)
+        std::memcpy(at - 2, DigitPairs + v * 2, 2);
+    else
+        at[-1] = char('0' + v);
+}
+
+// Sign and digits at out; returns the count.
+static size_t Decimal(int64_t value, char* out)
+{
+    size_t sign = 0;
+    if (value < 0) out[sign++] = '-';
+    const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    const size_t n = DigitCount(magnitude);
+    Digits(magnitude, out + sign, n);
+    return sign + n;
 }
 
 TraceWriter& TraceWriter::Int(int64_t value)
 {
-    char text[24];
-    size_t n = 0;
-    if (value < 0) text[n++] = '-';
-    n += Decimal(value < 0 ? 0 - uint64_t(value) : uint64_t(value), text + n);
-    return Append(text, n);
+    Length += Decimal(value, Room(NumberRoom));
+    return *this;
 }
 
 TraceWriter& TraceWriter::Int(int64_t value, int width)
 {
     char text[24];
-    size_t n = 0;
-    if (value < 0) text[n++] = '-';
-    n += Decimal(value < 0 ? 0 - uint64_t(value) : uint64_t(value), text + n);
+    const size_t n = Decimal(value, text);
     if (width > 0 && n < size_t(width)) Spaces(int(size_t(width) - n));   // right-aligned
     return Append(text, n);
 }
 
 static size_t Hex(uint64_t value, const char* digits, char* out)
 {
-    char reversed[16];
-    size_t n = 0;
-    do {
-        reversed[n++] = digits[value & 0xF];
+    size_t n = 1;
+    while (n < 16 && (value >> (4 * n)) != 0) n++;
+    for (size_t i = n; i > 0; i--) {
+        out[i - 1] = digits[value & 0xF];
         value >>= 4;
-    } while (value != 0);
-    for (size_t i = 0; i < n; i++) out[i] = reversed[n - 1 - i];
+    }
     return n;
 }
 
 TraceWriter& TraceWriter::HexUpper(uint64_t value)
 {
-    char text[16];
-    return Append(text, Hex(value, "0123456789ABCDEF", text));
+    Length += Hex(value, "0123456789ABCDEF", Room(NumberRoom));
+    return *this;
 }
 
 TraceWriter& TraceWriter::HexLower(uint64_t value)
 {
-    char text[16];
-    return Append(text, Hex(value, "0123456789abcdef", text));
+    Length += Hex(value, "0123456789abcdef", Room(NumberRoom));
+    return *this;
 }
 
 // Rare lines only (a rotation key's angle): printf itself.
@@ -122,14 +128,13 @@ TraceWriter& TraceWriter::Fixed(double value)
 // snprintf.
 TraceWriter& TraceWriter::Fixed(float value)
 {
-    char text[64];
     uint32_t bits;
     std::memcpy(&bits, &value, 4);
     const int biased = int((bits >> 23) & 0xFF);
     if (biased == 0xFF || biased - 150 > 16) {
+        char text[64];
         const int n = std::snprintf(text, sizeof text, "%f", double(value));
-        Append(text, size_t(n));
-        return *this;
+        return Append(text, n > 0 ? size_t(n) : 0);
     }
     const uint64_t mantissa = biased == 0 ? (bits & 0x7FFFFF) : ((bits & 0x7FFFFF) | 0x800000);
     const int exponent = biased == 0 ? -149 : biased - 150;   // value = mantissa * 2^exponent
@@ -145,15 +150,19 @@ TraceWriter& TraceWriter::Fixed(float value)
         const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1), half = uint64_t(1) << (shift - 1);
         if (rest > half || (rest == half && (micros & 1))) micros++;
     }
+    char* text = Room(NumberRoom);   // at most "-" 13 digits "." 6 digits
     size_t n = 0;
     if (bits >> 31) text[n++] = '-';   // printf keeps the sign of -0.0 and of values rounding to 0
-    n += Decimal(micros / 1000000u, text + n);
+    const uint64_t whole = micros / 1000000u;
+    const size_t digits = DigitCount(whole);
+    Digits(whole, text + n, digits);
+    n += digits;
     text[n++] = '.';
     uint32_t fraction = uint32_t(micros % 1000000u);
-    for (int i = 5; i >= 0; i--) {
-        text[n + size_t(i)] = char('0' + fraction % 10);
-        fraction /= 10;
+    for (size_t i = 6; i > 0; i -= 2) {
+        std::memcpy(text + n + i - 2, DigitPairs + (fraction % 100) * 2, 2);
+        fraction /= 100;
     }
-    Append(text, n + 6);
+    Length += n + 6;
     return *this;
 }

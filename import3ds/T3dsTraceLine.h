@@ -63,6 +63,13 @@ public:
     }
 
 private:
+    static constexpr size_t NumberRoom = 64;   // the longest number built in place, sign included
+    // Where the next n (at most NumberRoom) characters go; writes first if they would not fit.
+    char* Room(size_t n)
+    {
+        if (n > Capacity - Length) Flush();
+        return Buffer + Length;
+    }
     TraceWriter& AppendSlow(const char* text, size_t n);
     char* Buffer;
     size_t Capacity;
@@ -72,9 +79,9 @@ private:
 
 class TraceLine : public TraceWriter {
 public:
-    TraceLine(std::FILE* out, int indent) : TraceWriter(Room, sizeof Room, out) { Spaces(indent); }
+    TraceLine(std::FILE* out, int indent) : TraceWriter(Line, sizeof Line, out) { Spaces(indent); }
     ~TraceLine() { Flush(); }
 
 private:
-    char Room[256];   // longer lines go out in parts
+    char Line[256];   // longer lines go out in parts
 };
