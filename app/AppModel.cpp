@@ -198,9 +198,30 @@ void AppModel::AnimateFrame()
     AnimationTime = float(t + 0.025);
 }
 
-uint32_t AppModel::RenderFrame()
+FrameResult AppModel::RunFrame(FrameTarget* target)
 {
-    return Scene->Render();
+    FrameResult frame;
+    AnimateFrame();
+    frame.Faces = Scene->Render();
+    if (target != nullptr) {
+        target->Paint(*this);
+        target->Complete();
+    }
+    frame.Rate = CountFrame();
+    frame.Stages = Scene->StageTimes;
+    return frame;
+}
+
+void HeadlessFrameTarget::Paint(AppModel& model)
+{
+    if (submitter_.Submission == DrawSubmission::PerFace) model.Paint();
+    else submitter_.Draw(*model.Scene);
+}
+
+void HeadlessFrameTarget::Complete()
+{
+    if (completion_ == FrameCompletion::Finish) glFinish();
+    else if (completion_ == FrameCompletion::Flush) glFlush();
 }
 
 float AppModel::CountFrame()

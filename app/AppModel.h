@@ -8,10 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/FaceSubmission.h"
 #include "engine/T3dobject.h"
 #include "engine/Tscene.h"
 
 class T3DSReader;
+struct FrameResult;
+class FrameTarget;
 
 // What the six "CPU Usage" gauges show: each stage's share of the frame in
 // per cent, truncated, so the six sum to at most 100.
@@ -83,9 +86,14 @@ public:
     // they were.
     int LoadModel(const char* fileName, std::string* message);
 
-    // One frame of the Start loop, split so that the window paints in between:
+    // One frame of the Start loop, the same for every front end: AnimateFrame,
+    // Render, then target->Paint and target->Complete (a null target: the
+    // frame is rendered, not drawn), then CountFrame. The result carries what
+    // the front end shows: faces, rate and the frame's stage times.
+    FrameResult RunFrame(FrameTarget* target);
+
+    // The steps RunFrame takes, each on its own for tests and benchmarks:
     void AnimateFrame();                        // steps 1-4: objects, camera, light, time
-    uint32_t RenderFrame();                     // step 5: Render, the face count for Label4
     // Step 7: counts the frame; frames per second since the reset, or
     // RateUnknown when no whole millisecond has passed since it.
     float CountFrame();
@@ -100,4 +108,47 @@ public:
 private:
     std::unique_ptr<T3DObject> pool_[PoolSize];   // the pool's owners
     void PlaceRing();                             // objects 0..9 on the ring, added to the scene
+};
+
+// What one frame leaves for the front end to show.
+struct FrameResult {
+    uint32_t Faces = 0;                         // Render's face count: Label4
+    float Rate = AppModel::RateUnknown;         // CountFrame's figure: Label1
+    StageTimings Stages{};                      // the stage times once painted (Draw sets RasterTime)
+};
+
+// Where a rendered frame goes. This plain target draws into the current
+// context and leaves the frame there (render reads its pixels back, which
+// completes it); a front end overrides how the frame is drawn or completed.
+class FrameTarget {
+public:
+    virtual ~FrameTarget() = default;
+    virtual void Paint(AppModel& model) { model.Paint(); }
+    virtual void Complete() {}
+};
+
+// How a headless frame is completed where the window would swap its buffers,
+// before the next one starts.
+enum class FrameCompletion {
+    Finish,   // glFinish: the frame's fill is done and counted in that frame
+    Flush,    // glFlush: the fill runs on while the next frame's engine work goes on, as a swap lets it
+    None,     // left to the caller: a read-back of the pixels completes it
+};
+
+// A frame drawn into the current headless context with the submission asked
+// for: PerFace is the model's own Paint (TScene::Draw, the window's path),
+// Batched and Arrays hand the same faces over through a FaceSubmitter.
+class HeadlessFrameTarget : public FrameTarget {
+public:
+    explicit HeadlessFrameTarget(DrawSubmission submission = DrawSubmission::PerFace,
+                                 FrameCompletion completion = FrameCompletion::Finish)
+        : submitter_(submission), completion_(completion)
+    {
+    }
+    void Paint(AppModel& model) override;
+    void Complete() override;
+
+private:
+    FaceSubmitter submitter_;
+    FrameCompletion completion_;
 };

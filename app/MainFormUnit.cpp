@@ -80,6 +80,17 @@ void DefaultShowMessage(const std::string& text)
     fl_alert("%s", text.c_str());
 }
 
+// The window's frame: the panel paints it now (OnPaint draws the model) and
+// swaps its buffers itself.
+class PanelFrameTarget : public FrameTarget {
+public:
+    explicit PanelFrameTarget(TOpenGLPanel* panel) : panel_(panel) {}
+    void Paint(AppModel&) override { panel_->Repaint(); }
+
+private:
+    TOpenGLPanel* panel_;
+};
+
 }  // namespace
 
 // ---- controls of our own -------------------------------------------------------
@@ -161,8 +172,8 @@ Fl_Round_Button* TRadioGroup::Item(int index) const
 
 // ---- the form ---------------------------------------------------------------
 
-TMainForm::TMainForm()
-    : Fl_Double_Window(852, 511, "Pelvaro test application"), Model(Scene, Reader, Light)
+TMainForm::TMainForm(TScene* scene, T3DSReader* reader, TLight* light)
+    : Fl_Double_Window(852, 511, "Pelvaro test application"), Model(scene, reader, light)
 {
     Dialogs.ChooseColor = DefaultChooseColor;
     Dialogs.OpenModel = DefaultOpenModel;
@@ -309,11 +320,11 @@ void TMainForm::ReadControls()
 void TMainForm::RunFrame()
 {
     ReadControls();
-    Model.AnimateFrame();                                   // objects, camera, light, time
-    Label4->copy_label(std::to_string(Model.RenderFrame()).c_str());
-    OpenGLPanel1->Repaint();                                // this frame, now
-    ShowFrameRate();
-    if (CheckBox3->value()) ShowStageGauges();
+    PanelFrameTarget panel(OpenGLPanel1);
+    const FrameResult frame = Model.RunFrame(&panel);
+    Label4->copy_label(std::to_string(frame.Faces).c_str());
+    ShowFrameRate(frame.Rate);
+    if (Model.CpuUsage) ShowStageGauges(frame.Stages);
 }
 
 // Start: other handlers run only inside Fl::check(). A second Start from there
@@ -327,17 +338,17 @@ void TMainForm::Button6Click()
     }
 }
 
-void TMainForm::ShowFrameRate()
+void TMainForm::ShowFrameRate(float rate)
 {
     char text[AppModel::RateTextSize];
-    AppModel::FormatRate(Model.CountFrame(), text);
+    AppModel::FormatRate(rate, text);
     Label1->copy_label(text);
 }
 
-void TMainForm::ShowStageGauges()
+void TMainForm::ShowStageGauges(const StageTimings& times)
 {
     StageGauges g;
-    if (!AppModel::ComputeStageGauges(Scene->StageTimes, &g)) return;   // no time measured: unchanged
+    if (!AppModel::ComputeStageGauges(times, &g)) return;   // no time measured: unchanged
     TransGauge->SetProgress(g.Trans);
     CullGauge->SetProgress(g.Cull);
     ShadeGauge->SetProgress(g.Shade);

@@ -22,7 +22,8 @@ class TScene;
 class T3DSReader;
 class TLight;
 
-// Made by static initialisation before main, in this order.
+// Made by static initialisation before main, in this order; main hands them
+// to the form.
 extern TScene* Scene;
 extern T3DSReader* Reader;
 extern TLight* Light;
@@ -104,7 +105,9 @@ std::string WithDefaultExtension(const std::string& fileName);
 
 class TMainForm : public Fl_Double_Window {
 public:
-    TMainForm();   // builds the controls, then FormCreate
+    // Builds the controls, then FormCreate over the scene, reader and light
+    // given (the program's own, or a test's).
+    TMainForm(TScene* scene, T3DSReader* reader, TLight* light);
 
     AppModel Model;
     TFormDialogs Dialogs;                    // FLTK's own unless replaced
@@ -156,8 +159,8 @@ private:
     void BuildCpuUsage();
     void BuildCheckBoxes();
     void ReadControls();                     // the check boxes and the layout, read afresh
-    void ShowFrameRate();
-    void ShowStageGauges();
+    void ShowFrameRate(float rate);
+    void ShowStageGauges(const StageTimings& times);
     void RebuildSolids(uint32_t kind);
     bool RunColorDialog(uint8_t& red, uint8_t& green, uint8_t& blue);
     static void CloseWindow(Fl_Widget* w, void* form);

@@ -9,6 +9,6 @@
 
 int main()
 {
-    return RunApplication([] { return new TMainForm; },
+    return RunApplication([] { return new TMainForm(Scene, Reader, Light); },
                           [](const std::string& text) { fl_alert("%s", text.c_str()); });
 }

@@ -5,8 +5,6 @@
 // glFinish that stands in for the window's buffer swap).
 #include <benchmark/benchmark.h>
 
-#include <GL/gl.h>
-
 #include <string>
 
 #include "app/AppModel.h"
@@ -41,11 +39,11 @@ void BM_Draw(benchmark::State& state)
     AppModel::InitGL(640, 480);
     Application app(int(state.range(0)), int32_t(state.range(1)));
     app.Model.Start();
-    app.Model.AnimateFrame();
-    const uint32_t faces = app.Model.RenderFrame();
+    HeadlessFrameTarget finished;
+    const uint32_t faces = app.Model.RunFrame(&finished).Faces;
     for (auto _ : state) {
-        app.Model.Paint();
-        glFinish();
+        finished.Paint(app.Model);
+        finished.Complete();
     }
     state.counters["faces"] = faces;
     state.counters["ns_per_face"] = benchmark::Counter(

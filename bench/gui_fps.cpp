@@ -36,7 +36,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "pelvaro_gui_fps: %s\n", server.Error().c_str());
         return 1;
     }
-    MainForm = new TMainForm;
+    MainForm = new TMainForm(Scene, Reader, Light);
     MainForm->show();
     for (int i = 0; i < 5; i++) Fl::check();
     if (!MainForm->OpenGLPanel1->HasContext()) {

@@ -26,23 +26,6 @@ const char* const NoiseHints = "less other load on the machine (more frames, a l
 // buffer grows, rarely, by doubling.
 constexpr double FramesPerSecondReserved = 20000.0;
 
-// Render, then paint as the panel does (Draw, or the submission asked for),
-// then complete the frame where the window would swap its buffers: glFinish,
-// so that the frame is really on the picture, or glFlush, so that OpenGL's
-// fill overlaps the next frame. No submitter: not drawn.
-uint32_t RunFrame(AppModel& model, FaceSubmitter* submitter, FrameCompletion completion)
-{
-    model.AnimateFrame();
-    const uint32_t faces = model.RenderFrame();
-    if (submitter != nullptr) {
-        if (submitter->Submission == DrawSubmission::PerFace) model.Paint();
-        else submitter->Draw(*model.Scene);
-        if (completion == FrameCompletion::Finish) glFinish();
-        else glFlush();
-    }
-    return faces;
-}
-
 bool RunDone(const AppModel& model, const MeasureOptions& o, Clock::time_point start, Clock::time_point now)
 {
     const double seconds = std::chrono::duration<double>(now - start).count();
@@ -67,22 +50,27 @@ bool MeasureOneRun(const SceneOptions& scene, const MeasureOptions& o, int index
     const size_t reserved = o.seconds > 0.0 ? size_t(std::ceil(o.seconds * FramesPerSecondReserved)) + 1 : size_t(o.frames);
     run->frames.clear();
     run->frames.reserve(reserved);                   // before the run: nothing allocated per frame
-    FaceSubmitter submitter(o.submission);
-    FaceSubmitter* const draw = o.noDraw ? nullptr : &submitter;
+    // Each frame drawn with the submission asked for and completed as asked
+    // (glFinish or glFlush) where the window would swap its buffers; noDraw
+    // renders it only.
+    HeadlessFrameTarget drawn(o.submission, o.completion);
+    FrameTarget* const target = o.noDraw ? nullptr : &drawn;
     const Clock::time_point warmupStart = Clock::now();
-    for (int i = 0; i < o.warmup && !WarmupDone(o, warmupStart); i++) RunFrame(model, draw, o.completion);
-    if (draw != nullptr) glFinish();   // nothing of the warm-up is still being filled
+    for (int i = 0; i < o.warmup && !WarmupDone(o, warmupStart); i++)
+        model.RunFrame(target);                      // Start resets what they count
+    if (target != nullptr) glFinish();               // nothing of the warm-up is still being filled
     model.Start();
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
     for (Clock::time_point now = start; model.Running && !RunDone(model, o, start, now);) {
-        run->lastFaces = RunFrame(model, draw, o.completion);
-        run->rate = model.CountFrame();
-        now = RecordFrame(run->frames, &last, model.Scene->StageTimes);
+        const FrameResult frame = model.RunFrame(target);
+        run->lastFaces = frame.Faces;
+        run->rate = frame.Rate;
+        now = RecordFrame(run->frames, &last, frame.Stages);
         run->totalFaces += run->lastFaces;
         if (progress != nullptr) progress->Frame(index, model.FrameCount, run->rate);
     }
-    if (draw != nullptr && o.completion == FrameCompletion::Flush && !run->frames.empty()) {
+    if (target != nullptr && o.completion == FrameCompletion::Flush && !run->frames.empty()) {
         glFinish();   // the fill still under way belongs to the run's last frame
         run->frames.back().frameMs += std::chrono::duration<double, std::milli>(Clock::now() - last).count();
     }

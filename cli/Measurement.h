@@ -10,12 +10,6 @@
 #include "figures/FrameRecord.h"
 #include "figures/Results.h"
 
-// How a drawn frame is completed before the next one starts.
-enum class FrameCompletion {
-    Finish,   // glFinish: the frame's fill is done and counted in that frame
-    Flush,    // glFlush: the fill runs on while the next frame's engine work goes on, as a swap lets it
-};
-
 // "finish", "flush"; false when the name is neither.
 bool ParseFrameCompletion(const std::string& name, FrameCompletion* completion);
 const char* FrameCompletionName(FrameCompletion completion);

@@ -37,15 +37,9 @@ int RunRender(const RenderOptions& o)
     }
     AppModel& model = app->Model;
     model.Start();
-    for (int i = 0; i < o.frame; i++) {   // the frames before are rendered but never drawn
-        model.AnimateFrame();
-        model.RenderFrame();
-    }
-    model.AnimateFrame();
-    const uint32_t faces = model.RenderFrame();
-    FaceSubmitter submitter(o.submission);
-    if (o.submission == DrawSubmission::PerFace) model.Paint();
-    else submitter.Draw(*model.Scene);
+    for (int i = 0; i < o.frame; i++) model.RunFrame(nullptr);   // the frames before: rendered, never drawn
+    HeadlessFrameTarget target(o.submission, FrameCompletion::None);   // reading the pixels back completes it
+    const uint32_t faces = model.RunFrame(&target).Faces;
     if (!o.text.empty() && !DrawTextOverlay(o.text.c_str(), context.Width(), context.Height(), &error)) {
         std::fprintf(stderr, "pelvaro-cli render: --text: %s\n", error.c_str());
         return ExitUsage;

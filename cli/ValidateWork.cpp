@@ -392,9 +392,7 @@ bool RunScene(const CasePlan& plan, const std::string& modelPath, CaseDigests* o
     BitsHash run;
     model.Start();
     for (int frame = 1; frame <= plan.Case.Frames; frame++) {
-        model.AnimateFrame();
-        const uint32_t rendered = model.RenderFrame();
-        model.CountFrame();
+        const uint32_t rendered = model.RunFrame(nullptr).Faces;   // rendered, not drawn
         HashFrame(run, *model.Scene, rendered, owners);
         if (frame % plan.Case.Every == 0) out->Checkpoints.push_back(run.Digest());
     }

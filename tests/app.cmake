@@ -2,7 +2,7 @@
 # and the end-to-end run of build/pelvaro driven by xdotool (screenshots are
 # kept in <build>/gui-artifacts).
 add_executable(test_mainform ${CMAKE_CURRENT_LIST_DIR}/test_mainform.cpp)
-target_link_libraries(test_mainform PRIVATE pelvaro_mainform pelvaro_test_xvfb pelvaro_test_support GTest::gtest)
+target_link_libraries(test_mainform PRIVATE pelvaro_mainform pelvaro_test_xvfb pelvaro_test_support GTest::gtest_main)
 target_compile_definitions(test_mainform PRIVATE ${PELVARO_TEST_DEFINES})
 add_test(NAME mainform COMMAND test_mainform)
 set_tests_properties(mainform PROPERTIES LABELS app)

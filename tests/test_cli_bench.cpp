@@ -336,13 +336,6 @@ int ObjectsShowingInFirstFrame(size_t* visible, uint32_t* faces)
     model.FormCreate();
     model.SetShading(int32_t(ShadingMode::None));
     for (int i = 0; i < 10; i++) model.ObjectPool[i]->SetColor(uint8_t(2 + 2 * i), 0, 0);
-    model.Start();
-    model.AnimateFrame();
-    *faces = model.RenderFrame();
-    std::set<const T3DObject*> owners;
-    for (uint32_t i = 0; i < scene.FaceBufferCount; i++) owners.insert(scene.FaceBuffer[i].Owner);
-    *visible = owners.size();
-
     HeadlessGLContext context;
     std::string error;
     if (!context.Create(640, 480, &error)) {
@@ -350,7 +343,12 @@ int ObjectsShowingInFirstFrame(size_t* visible, uint32_t* faces)
         return -1;
     }
     AppModel::InitGL(640, 480);
-    model.Paint();
+    model.Start();
+    FrameTarget current;
+    *faces = model.RunFrame(&current).Faces;
+    std::set<const T3DObject*> owners;
+    for (uint32_t i = 0; i < scene.FaceBufferCount; i++) owners.insert(scene.FaceBuffer[i].Owner);
+    *visible = owners.size();
     const std::vector<uint8_t> rgb = context.ReadPixelsRGB();
     std::set<int> reds;
     for (size_t i = 0; i < rgb.size(); i += 3)
@@ -492,9 +490,8 @@ TEST(HeadlessGLContextTarget, FramebufferObjectDrawsTheStartUpFrameAsThePbuffer)
         EXPECT_EQ(context.Target(), framebuffer ? "RGB8 framebuffer object" : "8-bit pbuffer");
         AppModel::InitGL(640, 480);
         model.Start();
-        model.AnimateFrame();
-        model.RenderFrame();
-        model.Paint();
+        FrameTarget current;                          // the read-back completes the frame
+        model.RunFrame(&current);
         pictures[framebuffer] = context.ReadPixelsRGB();
         ASSERT_EQ(pictures[framebuffer].size(), 640u * 480u * 3u);
     }

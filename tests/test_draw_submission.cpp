@@ -66,8 +66,7 @@ TEST_F(DrawSubmissions, EveryVariantPaintsDrawsBytes)
         model.ObjectPool[1]->SetShading(7);   // counted, never drawn
         model.Start();
         for (int frame = 0; frame <= 60; frame++) {
-            model.AnimateFrame();
-            ASSERT_GT(model.RenderFrame(), 0u);
+            ASSERT_GT(model.RunFrame(nullptr).Faces, 0u);   // rendered; each way draws it below
             if (frame % 20 != 0) continue;
             SCOPED_TRACE("frame " + std::to_string(frame));
             scene.Draw();

@@ -1,9 +1,11 @@
 // TMainForm under a private Xvfb: the controls as designed, and each handler's
-// effect with scripted dialogs (no modal boxes).
+// effect with scripted dialogs (no modal boxes). Every test builds a fresh
+// form over a scene, reader and light of its own.
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,22 +19,13 @@
 #include "engine/T3dobject.h"
 #include "engine/Tscene.h"
 #include "import3ds/T3dsreader.h"
-#include "tests/XvfbServer.h"
+#include "tests/XvfbEnvironment.h"
 #include "tests/support/Models.h"
 #include "tests/support/TraceCapture.h"
 
 namespace {
 
-// One form for the program, as in the application: it owns the pool that the
-// static Scene lists. Each test sets the state it relies on.
-TMainForm* Form = nullptr;
-
-int SceneObjectCount()
-{
-    int n = 0;
-    for (T3DObject* o = Scene->Objects; o != nullptr; o = o->Next) n++;
-    return n;
-}
+const auto* const Registered = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment(24));
 
 void ExpectAt(const T3DObject* o, float x, float y, float z)
 {
@@ -48,25 +41,46 @@ void Choose(Fl_Round_Button* b)
     b->do_callback();
 }
 
+// A fresh form on a scripted program clock; messages are collected, not shown.
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        SetPanelMessageFunction([](const std::string& t) { std::fprintf(stderr, "panel: %s\n", t.c_str()); });
         clock_ = 1000;
         SetProgramClock([this] { return clock_; });
-        Form->Dialogs.ShowMessage = [this](const std::string& t) { messages_.push_back(t); };
+        form_ = std::make_unique<TMainForm>(&scene_, &reader_, &light_);
+        form_->Dialogs.ShowMessage = [this](const std::string& t) { messages_.push_back(t); };
     }
-    void TearDown() override { SetProgramClock(nullptr); }
+    void TearDown() override
+    {
+        form_.reset();
+        SetProgramClock(nullptr);
+        SetStageClock(nullptr);
+    }
+    int SceneObjectCount() const
+    {
+        int n = 0;
+        for (T3DObject* o = scene_.Objects; o != nullptr; o = o->Next) n++;
+        return n;
+    }
+
+    TScene scene_;
+    T3DSReader reader_;
+    TLight light_;
+    std::unique_ptr<TMainForm> form_;
     int32_t clock_ = 0;
     std::vector<std::string> messages_;
 };
+using MainFormLayout = MainFormTest;
+using MainFormLoop = MainFormTest;
+using MainFormDialogs = MainFormTest;
 
 }  // namespace
 
-// First in the file: the one form has not been touched yet.
-TEST(MainFormLayout, InitialStatesMatchTheStartUpScene)
+TEST_F(MainFormLayout, InitialStatesMatchTheStartUpScene)
 {
-    TMainForm& f = *Form;
+    TMainForm& f = *form_;
     EXPECT_EQ(f.RadioGroup1->ItemIndex(), 1);
     EXPECT_TRUE(f.RadioButton1->value());
     EXPECT_FALSE(f.RadioButton4->value() || f.RadioButton2->value() || f.RadioButton3->value());
@@ -93,9 +107,9 @@ TEST(MainFormLayout, InitialStatesMatchTheStartUpScene)
     EXPECT_FALSE(f.Model.Running);
 }
 
-TEST(MainFormLayout, ControlsStandWhereDesignedWithTheirCaptions)
+TEST_F(MainFormLayout, ControlsStandWhereDesignedWithTheirCaptions)
 {
-    TMainForm& f = *Form;
+    TMainForm& f = *form_;
     EXPECT_STREQ(f.label(), "Pelvaro test application");
     EXPECT_EQ(f.w(), 852);
     EXPECT_EQ(f.h(), 511);
@@ -171,35 +185,34 @@ TEST_F(MainFormTest, ColourButtonsUseTheLastChoiceAndResetTheRate)
 {
     std::vector<std::vector<int>> offered;
     bool confirm = true;
-    Form->Dialogs.ChooseColor = [&](uint8_t& r, uint8_t& g, uint8_t& b) {
+    form_->Dialogs.ChooseColor = [&](uint8_t& r, uint8_t& g, uint8_t& b) {
         offered.push_back({r, g, b});
         r = 255, g = 128, b = 7;
         return confirm;
     };
-    Form->ColorDialog1[0] = Form->ColorDialog1[1] = Form->ColorDialog1[2] = 255;
-    Form->Button12Click();
-    for (T3DObject* o : Form->Model.ObjectPool) {
+    form_->Button12Click();
+    for (T3DObject* o : form_->Model.ObjectPool) {
         ASSERT_EQ(o->Color.r, 31);
         ASSERT_EQ(o->Color.g, 16);
         ASSERT_EQ(o->Color.b, 0);
     }
     clock_ = 2500;
     confirm = false;
-    Form->Model.FrameCount = 9;
-    Form->Button12Click();   // cancelled: colours stay, the rate restarts all the same
-    EXPECT_EQ(Form->Model.ObjectPool[0]->Color.g, 16);
-    EXPECT_EQ(Form->Model.FrameCount, 0);
-    EXPECT_EQ(Form->Model.StartTicks, 2500);
+    form_->Model.FrameCount = 9;
+    form_->Button12Click();   // cancelled: colours stay, the rate restarts all the same
+    EXPECT_EQ(form_->Model.ObjectPool[0]->Color.g, 16);
+    EXPECT_EQ(form_->Model.FrameCount, 0);
+    EXPECT_EQ(form_->Model.StartTicks, 2500);
     EXPECT_EQ(offered, (std::vector<std::vector<int>>{{255, 255, 255}, {255, 128, 7}}));
 
     confirm = true;
-    Form->Dialogs.ChooseColor = [](uint8_t& r, uint8_t& g, uint8_t& b) {
+    form_->Dialogs.ChooseColor = [](uint8_t& r, uint8_t& g, uint8_t& b) {
         r = 0, g = 255, b = 0;
         return true;
     };
-    Form->Button13Click();   // the lightmap takes the colour; the gauge ends at 0
-    EXPECT_EQ(Form->CGauge1->value(), 0);
-    const uint8_t* brightest = Light->Lightmap + 3 * (128 * 256 + 128);   // the curve peaks at 128
+    form_->Button13Click();   // the lightmap takes the colour; the gauge ends at 0
+    EXPECT_EQ(form_->CGauge1->value(), 0);
+    const uint8_t* brightest = light_.Lightmap + 3 * (128 * 256 + 128);   // the curve peaks at 128
     EXPECT_EQ(brightest[0], 0);
     EXPECT_GT(brightest[1], 0);
     EXPECT_EQ(brightest[2], 0);
@@ -207,81 +220,80 @@ TEST_F(MainFormTest, ColourButtonsUseTheLastChoiceAndResetTheRate)
 
 TEST_F(MainFormTest, ShadingSolidsLayoutsAndTrackBar)
 {
-    Choose(Form->RadioButton2);
-    for (T3DObject* o : Form->Model.ObjectPool) ASSERT_EQ(o->Shading, 2);
-    Choose(Form->RadioButton4);
-    EXPECT_EQ(Form->Model.ObjectPool[999]->Shading, 0);
-    Choose(Form->RadioButton1);
-    EXPECT_EQ(Form->Model.ObjectPool[500]->Shading, 1);
+    Choose(form_->RadioButton2);
+    for (T3DObject* o : form_->Model.ObjectPool) ASSERT_EQ(o->Shading, 2);
+    Choose(form_->RadioButton4);
+    EXPECT_EQ(form_->Model.ObjectPool[999]->Shading, 0);
+    Choose(form_->RadioButton1);
+    EXPECT_EQ(form_->Model.ObjectPool[500]->Shading, 1);
 
-    Form->Button1Click();
-    for (T3DObject* o : Form->Model.ObjectPool) ASSERT_EQ(o->FaceCount, 4u);
-    Form->Button2Click();
-    EXPECT_EQ(Form->Model.ObjectPool[7]->FaceCount, 12u);
-    Form->Button5Click();
-    EXPECT_EQ(Form->Model.ObjectPool[0]->FaceCount, 20u);
-    Form->Button4Click();
-    EXPECT_EQ(Form->Model.ObjectPool[0]->FaceCount, 36u);
+    form_->Button1Click();
+    for (T3DObject* o : form_->Model.ObjectPool) ASSERT_EQ(o->FaceCount, 4u);
+    form_->Button2Click();
+    EXPECT_EQ(form_->Model.ObjectPool[7]->FaceCount, 12u);
+    form_->Button5Click();
+    EXPECT_EQ(form_->Model.ObjectPool[0]->FaceCount, 20u);
+    form_->Button4Click();
+    EXPECT_EQ(form_->Model.ObjectPool[0]->FaceCount, 36u);
 
-    Choose(Form->RadioGroup1->Item(0));
+    Choose(form_->RadioGroup1->Item(0));
     EXPECT_EQ(SceneObjectCount(), 1000);
-    ExpectAt(Form->Model.ObjectPool[0], -180, -180, -180);
-    ExpectAt(Form->Model.ObjectPool[123], -60, -100, -140);
-    ExpectAt(Form->Model.ObjectPool[999], 180, 180, 180);
-    Choose(Form->RadioGroup1->Item(2));
+    ExpectAt(form_->Model.ObjectPool[0], -180, -180, -180);
+    ExpectAt(form_->Model.ObjectPool[123], -60, -100, -140);
+    ExpectAt(form_->Model.ObjectPool[999], 180, 180, 180);
+    Choose(form_->RadioGroup1->Item(2));
     EXPECT_EQ(SceneObjectCount(), 1);
-    EXPECT_EQ(Form->Model.OrbitRadius, 100.0f);
-    Form->TrackBar1->value(350);
-    Form->TrackBar1->do_callback();
-    EXPECT_EQ(Form->Model.OrbitRadius, 350.0f);
-    Choose(Form->RadioGroup1->Item(1));
+    EXPECT_EQ(form_->Model.OrbitRadius, 100.0f);
+    form_->TrackBar1->value(350);
+    form_->TrackBar1->do_callback();
+    EXPECT_EQ(form_->Model.OrbitRadius, 350.0f);
+    Choose(form_->RadioGroup1->Item(1));
     EXPECT_EQ(SceneObjectCount(), 10);
-    EXPECT_EQ(Form->Model.OrbitRadius, 200.0f);
-    EXPECT_EQ(Form->TrackBar1->value(), 350);   // the layout does not move the track bar
+    EXPECT_EQ(form_->Model.OrbitRadius, 200.0f);
+    EXPECT_EQ(form_->TrackBar1->value(), 350);   // the layout does not move the track bar
 }
 
 TEST_F(MainFormTest, LoadModelReportsAFileThatCannotBeOpenedAndKeepsObjectZero)
 {
     TraceCapture trace;
-    Choose(Form->RadioGroup1->Item(1));
-    const uint32_t faces = Form->Model.ObjectPool[0]->FaceCount;
+    Choose(form_->RadioGroup1->Item(1));
+    const uint32_t faces = form_->Model.ObjectPool[0]->FaceCount;
     std::string chosen = "/nonexistent/model.3ds";
-    Form->Dialogs.OpenModel = [&](std::string& name) {
+    form_->Dialogs.OpenModel = [&](std::string& name) {
         name = chosen;
         return true;
     };
-    Form->Model.Running = true;
-    Form->Button9Click();
-    EXPECT_FALSE(Form->Model.Running);
+    form_->Model.Running = true;
+    form_->Button9Click();
+    EXPECT_FALSE(form_->Model.Running);
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_NE(messages_[0].find("/nonexistent/model.3ds"), std::string::npos) << messages_[0];
     EXPECT_NE(messages_[0].find("No such file or directory"), std::string::npos) << messages_[0];
-    EXPECT_EQ(Form->Model.ObjectPool[0]->FaceCount, faces);
+    EXPECT_EQ(form_->Model.ObjectPool[0]->FaceCount, faces);
     EXPECT_EQ(SceneObjectCount(), 10);
 
-    Form->Dialogs.OpenModel = [](std::string&) { return false; };   // cancelled
-    Form->Button9Click();
+    form_->Dialogs.OpenModel = [](std::string&) { return false; };   // cancelled
+    form_->Button9Click();
     EXPECT_EQ(SceneObjectCount(), 10);
     EXPECT_EQ(messages_.size(), 1u);
 
     const std::string model = ModelPath("RotatingCube.3DS");
     REQUIRE_MODEL(model);
     chosen = model;
-    Form->Dialogs.OpenModel = [&](std::string& name) {
+    form_->Dialogs.OpenModel = [&](std::string& name) {
         name = chosen;
         return true;
     };
-    Form->Button9Click();
+    form_->Button9Click();
     EXPECT_EQ(SceneObjectCount(), 1);
-    EXPECT_EQ(Scene->Objects, Form->Model.ObjectPool[0]);
-    EXPECT_EQ(Form->Model.ObjectPool[1]->FaceCount, 36u);   // the others keep their solids
+    EXPECT_EQ(scene_.Objects, form_->Model.ObjectPool[0]);
+    EXPECT_EQ(form_->Model.ObjectPool[1]->FaceCount, 36u);   // the others keep their solids
     EXPECT_EQ(messages_.size(), 1u);
-    Form->Button4Click();   // a solid button rebuilds object 0 as well
-    EXPECT_EQ(Form->Model.ObjectPool[0]->FaceCount, 36u);
-    Choose(Form->RadioGroup1->Item(1));
+    form_->Button4Click();   // a solid button rebuilds object 0 as well
+    EXPECT_EQ(form_->Model.ObjectPool[0]->FaceCount, 36u);
 }
 
-TEST(MainFormDialogs, ModelFilterMatchesDotThreeDsInAnyCase)
+TEST_F(MainFormDialogs, ModelFilterMatchesDotThreeDsInAnyCase)
 {
     EXPECT_EQ(std::string(ModelFileFilter), std::string("3D studio files (*.3DS)\t") + ModelFilePattern);
     for (const char* name : {"a.3ds", "b.3DS", "c.3Ds", "d.3dS"})
@@ -292,7 +304,7 @@ TEST(MainFormDialogs, ModelFilterMatchesDotThreeDsInAnyCase)
 
 // ".3ds" goes on a typed name whose last part has no extension; a name with
 // one, or an existing file picked as it is, stays.
-TEST(MainFormDialogs, DefaultExtensionGoesOnATypedNameWithoutOne)
+TEST_F(MainFormDialogs, DefaultExtensionGoesOnATypedNameWithoutOne)
 {
     const std::string existing = ::testing::TempDir() + "pelvaro-model-without-extension";
     std::FILE* f = std::fopen(existing.c_str(), "wb");
@@ -311,16 +323,14 @@ TEST(MainFormDialogs, DefaultExtensionGoesOnATypedNameWithoutOne)
     std::remove(existing.c_str());
 
     std::vector<std::string> shown;
-    Form->Dialogs.ShowMessage = [&](const std::string& t) { shown.push_back(t); };
-    Form->Dialogs.OpenModel = [](std::string& name) {
+    form_->Dialogs.ShowMessage = [&](const std::string& t) { shown.push_back(t); };
+    form_->Dialogs.OpenModel = [](std::string& name) {
         name = "/nonexistent/model";
         return true;
     };
-    Form->Button9Click();   // the form opens the name with the extension, and says so
+    form_->Button9Click();   // the form opens the name with the extension, and says so
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("\"/nonexistent/model.3ds\""), std::string::npos) << shown[0];
-    Form->Dialogs.ShowMessage = [](const std::string&) {};
-    Form->Dialogs.OpenModel = [](std::string&) { return false; };
 }
 
 // An exception while the form is made is shown and ends the program with
@@ -339,25 +349,24 @@ TEST(MainFormProgram, AnExceptionWhileTheFormIsMadeIsShownAndEndsTheProgram)
 
 // The Start loop runs frames until Stop comes through Fl::check(); closing
 // the window ends it the same way and hides the form.
-TEST(MainFormLoop, StartRunsFramesUntilStopOrClose)
+TEST_F(MainFormLoop, StartRunsFramesUntilStopOrClose)
 {
     SetProgramClock(nullptr);
-    Form->show();
+    form_->show();
     Fl::check();
-    Form->CheckBox1->value(1);
-    Fl::add_timeout(0.3, [](void*) { Form->Button7->do_callback(); });
-    Form->Button6Click();
-    EXPECT_FALSE(Form->Model.Running);
-    EXPECT_GT(Form->Model.FrameCount, 0);
-    EXPECT_GT(Form->Model.AnimationTime, 0.0f);
-    EXPECT_GT(std::stoi(Form->Label4->label()), 0);   // faces of the last frame
-    EXPECT_NE(Form->Label1->label(), nullptr);
+    form_->CheckBox1->value(1);
+    Fl::add_timeout(0.3, [](void* form) { static_cast<TMainForm*>(form)->Button7->do_callback(); }, form_.get());
+    form_->Button6Click();
+    EXPECT_FALSE(form_->Model.Running);
+    EXPECT_GT(form_->Model.FrameCount, 0);
+    EXPECT_GT(form_->Model.AnimationTime, 0.0f);
+    EXPECT_GT(std::stoi(form_->Label4->label()), 0);   // faces of the last frame
+    EXPECT_NE(form_->Label1->label(), nullptr);
 
-    Fl::add_timeout(0.2, [](void*) { Form->do_callback(); });   // the window's close box
-    Form->Button6Click();
-    EXPECT_FALSE(Form->Model.Running);
-    EXPECT_FALSE(Form->shown());
-    Form->CheckBox1->value(0);
+    Fl::add_timeout(0.2, [](void* form) { static_cast<TMainForm*>(form)->do_callback(); }, form_.get());   // close box
+    form_->Button6Click();
+    EXPECT_FALSE(form_->Model.Running);
+    EXPECT_FALSE(form_->shown());
 }
 
 // ---- what a user does with the window --------------------------------------
@@ -369,19 +378,12 @@ protected:
     void SetUp() override
     {
         MainFormTest::SetUp();
-        Form->show();
+        form_->show();
         Fl::check();
-        Choose(Form->RadioGroup1->Item(AppModel::LayoutTen));
-        Form->CheckBox1->value(0);
-        Form->CheckBox2->value(1);
-        Form->CheckBox3->value(0);
-    }
-    void TearDown() override
-    {
-        SetStageClock(nullptr);
-        Form->CheckBox2->value(1);
-        Form->CheckBox3->value(0);
-        MainFormTest::TearDown();
+        Choose(form_->RadioGroup1->Item(AppModel::LayoutTen));
+        form_->CheckBox1->value(0);
+        form_->CheckBox2->value(1);
+        form_->CheckBox3->value(0);
     }
     void SteppingStageClock()
     {
@@ -390,8 +392,8 @@ protected:
     }
     std::vector<int> Gauges() const
     {
-        return {Form->TransGauge->Progress(), Form->CullGauge->Progress(), Form->ClipGauge->Progress(),
-                Form->SortGauge->Progress(), Form->ShadeGauge->Progress(), Form->RasterGauge->Progress()};
+        return {form_->TransGauge->Progress(), form_->CullGauge->Progress(), form_->ClipGauge->Progress(),
+                form_->SortGauge->Progress(), form_->ShadeGauge->Progress(), form_->RasterGauge->Progress()};
     }
     int readings_ = 0;
 };
@@ -402,102 +404,100 @@ protected:
 // With "CPU Usage" off the gauges keep what they show.
 TEST_F(MainFormUser, EachStageFeedsItsGaugeWhileCpuUsageIsOn)
 {
-    for (TGauge* g : {Form->TransGauge, Form->CullGauge, Form->ClipGauge, Form->SortGauge, Form->ShadeGauge,
-                      Form->RasterGauge})
+    for (TGauge* g : {form_->TransGauge, form_->CullGauge, form_->ClipGauge, form_->SortGauge, form_->ShadeGauge,
+                      form_->RasterGauge})
         g->SetProgress(50);
     SteppingStageClock();
-    Form->RunFrame();
+    form_->RunFrame();
     EXPECT_EQ(readings_, 9);
     EXPECT_EQ(Gauges(), (std::vector<int>{50, 50, 50, 50, 50, 50}));   // off: unchanged
 
-    Form->CheckBox3->value(1);
+    form_->CheckBox3->value(1);
     SteppingStageClock();
-    Form->RunFrame();
+    form_->RunFrame();
     //                                    trans cull clip sort shade raster
     EXPECT_EQ(Gauges(), (std::vector<int>{17, 1, 2, 8, 4, 67}));
-    EXPECT_STREQ(Form->RasterGauge->label(), "67%");
+    EXPECT_STREQ(form_->RasterGauge->label(), "67%");
 }
 
 // Rotate, Move camera and the layout are read from the controls at every
 // frame, not only when they are clicked.
 TEST_F(MainFormUser, FramesReadRotateMoveCameraAndTheLayoutFromTheControls)
 {
-    const Vec3 camera = Scene->CameraPosition;
-    Form->CheckBox2->value(0);                       // Move camera off, without its callback
-    Form->RunFrame();
-    EXPECT_EQ(Scene->CameraPosition.x, camera.x);
-    EXPECT_EQ(Scene->CameraPosition.z, camera.z);
-    Form->CheckBox2->value(1);
-    Form->RunFrame();
-    EXPECT_NE(Scene->CameraPosition.z, camera.z);
+    const Vec3 camera = scene_.CameraPosition;
+    form_->CheckBox2->value(0);                       // Move camera off, without its callback
+    form_->RunFrame();
+    EXPECT_EQ(scene_.CameraPosition.x, camera.x);
+    EXPECT_EQ(scene_.CameraPosition.z, camera.z);
+    form_->CheckBox2->value(1);
+    form_->RunFrame();
+    EXPECT_NE(scene_.CameraPosition.z, camera.z);
 
-    const Vec3 turned = Form->Model.ObjectPool[3]->Rotation;
-    Form->RunFrame();
-    EXPECT_EQ(Form->Model.ObjectPool[3]->Rotation.x, turned.x);   // Rotate off
-    Form->CheckBox1->value(1);
-    Form->RunFrame();
-    EXPECT_NE(Form->Model.ObjectPool[3]->Rotation.x, turned.x);
-    Form->CheckBox1->value(0);
+    const Vec3 turned = form_->Model.ObjectPool[3]->Rotation;
+    form_->RunFrame();
+    EXPECT_EQ(form_->Model.ObjectPool[3]->Rotation.x, turned.x);   // Rotate off
+    form_->CheckBox1->value(1);
+    form_->RunFrame();
+    EXPECT_NE(form_->Model.ObjectPool[3]->Rotation.x, turned.x);
+    form_->CheckBox1->value(0);
 
-    Form->RadioGroup1->SetItemIndex(AppModel::LayoutOne);   // checked, its callback not run
-    Form->RunFrame();
-    EXPECT_EQ(Form->Model.LayoutIndex, AppModel::LayoutOne);
-    Form->RadioGroup1->SetItemIndex(AppModel::LayoutTen);
-    Form->RunFrame();
-    EXPECT_EQ(Form->Model.LayoutIndex, AppModel::LayoutTen);
+    form_->RadioGroup1->SetItemIndex(AppModel::LayoutOne);   // checked, its callback not run
+    form_->RunFrame();
+    EXPECT_EQ(form_->Model.LayoutIndex, AppModel::LayoutOne);
+    form_->RadioGroup1->SetItemIndex(AppModel::LayoutTen);
+    form_->RunFrame();
+    EXPECT_EQ(form_->Model.LayoutIndex, AppModel::LayoutTen);
 }
 
 // The commands that change the scene restart the rate; Load Model and the
 // track bar do not.
 TEST_F(MainFormUser, WhichCommandsRestartTheRate)
 {
-    Form->Dialogs.ChooseColor = [](uint8_t&, uint8_t&, uint8_t&) { return false; };
-    Form->Dialogs.OpenModel = [](std::string& name) {
+    form_->Dialogs.ChooseColor = [](uint8_t&, uint8_t&, uint8_t&) { return false; };
+    form_->Dialogs.OpenModel = [](std::string& name) {
         name = "/nonexistent/model.3ds";
         return true;
     };
+    TMainForm* const form = form_.get();
     struct Case { const char* command; std::function<void()> run; bool restarts; };
     const Case cases[] = {
-        {"Tetrahedron", [] { Form->Button1->do_callback(); }, true},
-        {"Dodecahedron", [] { Form->Button4->do_callback(); }, true},
-        {"Gouraud", [] { Choose(Form->RadioButton2); }, true},
-        {"Flat", [] { Choose(Form->RadioButton1); }, true},
-        {"1 Object", [] { Choose(Form->RadioGroup1->Item(AppModel::LayoutOne)); }, true},
-        {"10 Objects", [] { Choose(Form->RadioGroup1->Item(AppModel::LayoutTen)); }, true},
-        {"Object color, cancelled", [] { Form->Button12->do_callback(); }, true},
-        {"Lightmap color, cancelled", [] { Form->Button13->do_callback(); }, true},
-        {"Load Model", [] { Form->Button9->do_callback(); }, false},
-        {"track bar", [] { Form->TrackBar1->value(120); Form->TrackBar1->do_callback(); }, false},
+        {"Tetrahedron", [form] { form->Button1->do_callback(); }, true},
+        {"Dodecahedron", [form] { form->Button4->do_callback(); }, true},
+        {"Gouraud", [form] { Choose(form->RadioButton2); }, true},
+        {"Flat", [form] { Choose(form->RadioButton1); }, true},
+        {"1 Object", [form] { Choose(form->RadioGroup1->Item(AppModel::LayoutOne)); }, true},
+        {"10 Objects", [form] { Choose(form->RadioGroup1->Item(AppModel::LayoutTen)); }, true},
+        {"Object color, cancelled", [form] { form->Button12->do_callback(); }, true},
+        {"Lightmap color, cancelled", [form] { form->Button13->do_callback(); }, true},
+        {"Load Model", [form] { form->Button9->do_callback(); }, false},
+        {"track bar", [form] { form->TrackBar1->value(120); form->TrackBar1->do_callback(); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         clock_ = 1000;
-        Form->Model.ResetRateMeasurement();
-        Form->Model.FrameCount = 7;
+        form_->Model.ResetRateMeasurement();
+        form_->Model.FrameCount = 7;
         clock_ = 4000;
         c.run();
-        EXPECT_EQ(Form->Model.FrameCount, c.restarts ? 0 : 7);
-        EXPECT_EQ(Form->Model.StartTicks, c.restarts ? 4000 : 1000);
+        EXPECT_EQ(form_->Model.FrameCount, c.restarts ? 0 : 7);
+        EXPECT_EQ(form_->Model.StartTicks, c.restarts ? 4000 : 1000);
     }
-    Form->TrackBar1->value(200);
-    Form->TrackBar1->do_callback();
-    Form->Dialogs.OpenModel = [](std::string&) { return false; };
 }
 
 // The label beside "FPS" as shown: "--" before a millisecond has passed, then
 // frames x 1000 / elapsed ms in three significant digits.
 TEST_F(MainFormUser, RateLabelShowsFramesPerSecondSinceTheRestart)
 {
-    Choose(Form->RadioGroup1->Item(AppModel::LayoutTen));   // restarts the rate at 1000
-    Form->RunFrame();
-    EXPECT_STREQ(Form->Label1->label(), "--");
+    Choose(form_->RadioGroup1->Item(AppModel::LayoutTen));   // restarts the rate at 1000
+    form_->RunFrame();
+    EXPECT_STREQ(form_->Label1->label(), "--");
     clock_ = 1001;
-    Form->RunFrame();
-    Form->RunFrame();
-    EXPECT_STREQ(Form->Label1->label(), "3e+03");
+    form_->RunFrame();
+    form_->RunFrame();
+    EXPECT_STREQ(form_->Label1->label(), "3e+03");
     clock_ = 1500;
-    Form->RunFrame();
-    EXPECT_STREQ(Form->Label1->label(), "8");
+    form_->RunFrame();
+    EXPECT_STREQ(form_->Label1->label(), "8");
 }
 
 // Exit pressed while the Start loop runs: the loop ends, the window goes and
@@ -505,31 +505,42 @@ TEST_F(MainFormUser, RateLabelShowsFramesPerSecondSinceTheRestart)
 TEST_F(MainFormUser, ExitDuringTheStartLoopEndsTheProgramWithStatusZero)
 {
     SetProgramClock(nullptr);
-    Fl::add_timeout(0.05, [](void*) { Form->Button6->do_callback(); });   // Start, inside Fl::run
-    Fl::add_timeout(0.4, [](void*) { Form->Button8->do_callback(); });    // Exit, from the loop's Fl::check
+    // Start, inside Fl::run; Exit, from the loop's Fl::check.
+    Fl::add_timeout(0.05, [](void* form) { static_cast<TMainForm*>(form)->Button6->do_callback(); }, form_.get());
+    Fl::add_timeout(0.4, [](void* form) { static_cast<TMainForm*>(form)->Button8->do_callback(); }, form_.get());
     std::vector<std::string> shown;
     TMainForm* const before = MainForm;
-    const int status = RunApplication([] { return Form; }, [&](const std::string& t) { shown.push_back(t); });
+    const int status = RunApplication([this] { return form_.get(); }, [&](const std::string& t) { shown.push_back(t); });
     MainForm = before;
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(shown.empty());
-    EXPECT_FALSE(Form->Model.Running);
-    EXPECT_GT(Form->Model.FrameCount, 0);
-    EXPECT_FALSE(Form->shown());
+    EXPECT_FALSE(form_->Model.Running);
+    EXPECT_GT(form_->Model.FrameCount, 0);
+    EXPECT_FALSE(form_->shown());
 }
 
-int main(int argc, char** argv)
+// The gauges follow the model's CPU Usage, read from its box each frame, and
+// show the frame's own stage times once it is painted. A stage clock that
+// moves 50 ms a reading gives Transforms 100 ms (two spans) and every other
+// stage, Rasterizing included, 50: 350 ms in all, shares of 28 and 14 per
+// cent. The frame before moves it 10 ms a reading, so a stale RasterTime
+// would show.
+TEST_F(MainFormLoop, GaugesShowThePaintedFramesStagesWhenCpuUsageIsChecked)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    XvfbServer server;
-    if (!server.Ok()) {
-        std::fprintf(stderr, "%s\n", server.Error().c_str());
-        return 1;
-    }
-    SetPanelMessageFunction([](const std::string& t) { std::fprintf(stderr, "panel: %s\n", t.c_str()); });
-    TMainForm form;
-    Form = &form;
-    const int status = RUN_ALL_TESTS();
-    Form = nullptr;
-    return status;
+    form_->show();
+    Fl::check();
+    ASSERT_TRUE(form_->OpenGLPanel1->HasContext());
+    double stageClock = 0.0, step = 10.0;
+    SetStageClock([&] { return stageClock += step; });
+    form_->RunFrame();
+    step = 50.0;
+    EXPECT_FALSE(form_->Model.CpuUsage);
+    EXPECT_EQ(form_->TransGauge->value(), 0);   // unchecked: the gauges stay
+    form_->CheckBox3->value(1);
+    form_->RunFrame();
+    EXPECT_TRUE(form_->Model.CpuUsage);
+    EXPECT_EQ(form_->TransGauge->value(), 28);   // 100 x 100 / 350 = 28.6
+    EXPECT_STREQ(form_->TransGauge->label(), "28%");
+    for (Fl_Progress* g : {form_->CullGauge, form_->ClipGauge, form_->SortGauge, form_->ShadeGauge, form_->RasterGauge})
+        EXPECT_EQ(g->value(), 14);               // 100 x 50 / 350 = 14.3
 }

@@ -182,6 +182,43 @@ TEST_F(Model, CameraAndLightFollowTheLayoutsPaths)
     ExpectVec3(light.Position, float(150 * std::sin(now)), 0, float(-150 * std::cos(now)));
 }
 
+// One frame, the same for every front end: animated and rendered before the
+// target paints, painted before it completes, counted after; the stage times
+// are taken once painted, since Draw sets RasterTime. Without a target the
+// frame is rendered and counted, never drawn.
+TEST_F(Model, RunFrameAnimatesRendersPaintsCompletesThenCounts)
+{
+    struct Recorder : FrameTarget {
+        std::vector<std::string> steps;
+        void Paint(AppModel& m) override
+        {
+            steps.push_back("paint t=" + std::to_string(m.AnimationTime) + " faces=" +
+                            std::to_string(m.Scene->FaceBufferCount) + " frames=" + std::to_string(m.FrameCount));
+            m.Scene->StageTimes.RasterTime = 42.0f;   // as Draw would
+        }
+        void Complete() override { steps.push_back("complete"); }
+    };
+    int32_t now = 5000;
+    SetProgramClock([&] { return now; });
+    model.Start();
+    now = 5040;
+    Recorder recorder;
+    const FrameResult first = model.RunFrame(&recorder);
+    ASSERT_GT(first.Faces, 0u);
+    EXPECT_EQ(recorder.steps, (std::vector<std::string>{
+                                  "paint t=0.025000 faces=" + std::to_string(first.Faces) + " frames=0", "complete"}));
+    EXPECT_EQ(model.FrameCount, 1);
+    EXPECT_EQ(first.Rate, 25.0f);                             // 1 frame in 40 ms
+    EXPECT_EQ(first.Stages.RasterTime, 42.0f);
+
+    now = 5100;
+    const FrameResult second = model.RunFrame(nullptr);
+    EXPECT_EQ(second.Faces, scene.FaceBufferCount);
+    EXPECT_EQ(second.Rate, 20.0f);                            // 2 frames in 100 ms
+    EXPECT_EQ(model.AnimationTime, 0.05f);
+    EXPECT_EQ(recorder.steps.size(), 2u);                     // no paint for this one
+}
+
 TEST_F(Model, ColourShadingAndSolidsReachEveryObject)
 {
     model.SetObjectColor(255, 128, 7);

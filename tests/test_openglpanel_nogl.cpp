@@ -8,7 +8,9 @@
 #include <FL/Fl.H>
 
 #include "app/MainFormUnit.h"
+#include "engine/Tscene.h"
 #include "glpanel/Openglpanel.h"
+#include "import3ds/T3dsreader.h"
 #include "tests/XvfbEnvironment.h"
 
 // One 8-bit X server for the whole program.
@@ -19,7 +21,10 @@ TEST(PanelWithoutGlx, ReportsTheFailedStepAndTheProgramGoesOn)
     std::vector<std::string> messages;
     SetPanelMessageFunction([&](const std::string& t) { messages.push_back(t); });
     int inits = 0, paints = 0;
-    TMainForm form;
+    TScene scene;
+    T3DSReader reader;
+    TLight light;
+    TMainForm form(&scene, &reader, &light);
     form.OpenGLPanel1->OnInit = [&](TOpenGLPanel*) { inits++; };
     form.OpenGLPanel1->OnPaint = [&](TOpenGLPanel*) { paints++; };
     form.show();

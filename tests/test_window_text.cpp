@@ -12,6 +12,8 @@
 #include <FL/Fl.H>
 
 #include "app/MainFormUnit.h"
+#include "engine/Tscene.h"
+#include "import3ds/T3dsreader.h"
 #include "tests/XvfbEnvironment.h"
 
 #include <FL/fl_draw.H>
@@ -85,7 +87,10 @@ class WindowText : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        form_ = new TMainForm;
+        static TScene scene;   // the suite's own, outliving the form
+        static T3DSReader reader;
+        static TLight light;
+        form_ = new TMainForm(&scene, &reader, &light);
         form_->show();
         Fl::check();
     }
