@@ -20,39 +20,10 @@
 #include "offscreen/HeadlessGLContext.h"
 #include "import3ds/T3dsreader.h"
 #include "tests/XvfbServer.h"
+#include "tests/support/CliRunner.h"
 #include "tests/support/Models.h"
 
 namespace {
-
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-RunResult RunCli(const std::string& args)
-{
-    // ctest may run these tests side by side: a file of this process's own
-    const std::string errFile = ::testing::TempDir() + "pelvaro-cli-stderr-" + std::to_string(getpid()) + ".txt";
-    const std::string command = std::string("'") + PELVARO_CLI + "' " + args + " 2>'" + errFile + "'";
-    RunResult result;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.err = ReadFile(errFile);
-    std::remove(errFile.c_str());
-    return result;
-}
 
 // Just enough JSON to check the bench's output: a strict parser of one value.
 struct Json {

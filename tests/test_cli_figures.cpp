@@ -15,28 +15,16 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/CliRunner.h"
 #include "tests/support/Models.h"
 
 namespace {
 
 using Json = nlohmann::json;
 
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
-
 std::string TempPath(const std::string& name)
 {
     return ::testing::TempDir() + "pelvaro-cli-figures-" + std::to_string(getpid()) + "-" + name;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void WriteFile(const std::string& path, const std::string& text)
@@ -45,21 +33,6 @@ void WriteFile(const std::string& path, const std::string& text)
     out << text;
 }
 
-RunResult RunCli(const std::string& args)
-{
-    const std::string errFile = TempPath("stderr.txt");
-    const std::string command = std::string("'") + PELVARO_CLI + "' " + args + " 2>'" + errFile + "'";
-    RunResult result;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.err = ReadFile(errFile);
-    std::remove(errFile.c_str());
-    return result;
-}
 
 Json ParseJson(const std::string& text)
 {

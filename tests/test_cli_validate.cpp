@@ -14,20 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/CliRunner.h"
+
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void WriteText(const std::string& path, const std::string& text)
 {
@@ -53,13 +42,13 @@ protected:
 
     // args go on a shell line as they stand: plain words and single-quoted
     // paths. Standard output goes to out, or to a file read back.
-    CliRun Cli(const std::string& args, const std::string& out = "")
+    RunResult Cli(const std::string& args, const std::string& out = "")
     {
         const std::string outFile = Dir + "/stdout", errFile = Dir + "/stderr";
         const int raw = std::system((std::string("'") + PELVARO_CLI + "' validate " + args + " >'" +
                                      (out.empty() ? outFile : out) + "' 2>'" + errFile + "'")
                                         .c_str());
-        return CliRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out.empty() ? ReadFile(outFile) : "",
+        return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out.empty() ? ReadFile(outFile) : "",
                       ReadFile(errFile)};
     }
 
@@ -91,7 +80,7 @@ const std::string Other = "0123456789abcdef";   // a digest no case has
 TEST_F(Validate, ADifferingCheckpointNamesTheFirstFramesThatDifferAndExits1)
 {
     const std::string table = Altered("10-flat", {{5, Other}});   // the second checkpoint: frames 43-84
-    CliRun run = Cli("--case 10-flat --case 3ds-two-objects --expected '" + table + "'");
+    RunResult run = Cli("--case 10-flat --case 3ds-two-objects --expected '" + table + "'");
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_NE(run.out.find("10-flat                                     504  DIFFERS: first in frames 43-84 "
                            "(frames 1-42 same)\n"),
@@ -123,7 +112,7 @@ TEST_F(Validate, EveryOtherKindOfMismatchAlsoExits1)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const CliRun run = Cli(std::string("--case ") + c.name + " --expected '" + Altered(c.name, c.words) + "'");
+        const RunResult run = Cli(std::string("--case ") + c.name + " --expected '" + Altered(c.name, c.words) + "'");
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         EXPECT_NE(run.out.find(c.row), std::string::npos) << run.out;
     }
@@ -142,7 +131,7 @@ TEST_F(Validate, UsageErrorsExit2AndSayWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const CliRun run = Cli(c.args);
+        const RunResult run = Cli(c.args);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     }
@@ -153,7 +142,7 @@ TEST_F(Validate, UsageErrorsExit2AndSayWhy)
 TEST_F(Validate, WriteExpectedRecordsTheCasesRunAndKeepsTheOtherLines)
 {
     const std::string written = Dir + "/written.txt";
-    const CliRun run = Cli("--case 10-flat --expected '" + Altered("10-flat", {{6, Other}}) + "' --write-expected '" + written + "'");
+    const RunResult run = Cli("--case 10-flat --expected '" + Altered("10-flat", {{6, Other}}) + "' --write-expected '" + written + "'");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("DIFFERS: first in frames 85-126"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("1 cases run, 1 of them changed"), std::string::npos) << run.err;
@@ -162,11 +151,11 @@ TEST_F(Validate, WriteExpectedRecordsTheCasesRunAndKeepsTheOtherLines)
 
 TEST_F(Validate, AWriteThatFailsExits1NamingTheFile)
 {
-    const CliRun run = Cli("--case 3ds-two-objects --write-expected /dev/full");
+    const RunResult run = Cli("--case 3ds-two-objects --write-expected /dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot write \"/dev/full\": No space left on device"), std::string::npos) << run.err;
 
-    const CliRun shown = Cli("--case 3ds-two-objects", "/dev/full");
+    const RunResult shown = Cli("--case 3ds-two-objects", "/dev/full");
     EXPECT_EQ(shown.status, 1);
     EXPECT_NE(shown.err.find("standard output: No space left on device"), std::string::npos) << shown.err;
 }
