@@ -52,11 +52,5 @@ click 696 60                                   # Stop
 sleep 1
 shot stopped
 kill -0 "$APPPID" 2>/dev/null || fail "the program ended before Exit"
-click 696 92                                   # Exit
-for i in $(seq 100); do kill -0 "$APPPID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$APPPID" 2>/dev/null && fail "Exit did not end the program"
-wait "$APPPID"
-STATUS=$?
-APPPID=
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS after Exit"
+exit_session
 echo "gui test: passed; screenshots in $OUT"

@@ -140,13 +140,7 @@ done
 crop() { convert "$OUT/random-$1.png" -crop 852x480+0+0 +repage -format "%#" info:; }
 [ "$(crop 1)" != "$(crop 2)" ] || [ "$(crop 2)" != "$(crop 3)" ] || fail "no new frame shows after the random input"
 
-click 696 92                                        # Exit
-for i in $(seq 100); do kill -0 "$APPPID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$APPPID" 2>/dev/null && fail "Exit did not end the program"
-wait "$APPPID"
-STATUS=$?
-APPPID=
-[ "$STATUS" -eq 0 ] || fail "exit status $STATUS after Exit (see $LOG)"
+exit_session "see $LOG"
 if grep -E -n "X Error|BadWindow|BadMatch|BadDrawable|ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:" "$LOG" >&2; then
     fail "the program reported an error (see $LOG)"
 fi

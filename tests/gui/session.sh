@@ -42,3 +42,15 @@ start_session() {
     done
     [ -n "$WID" ] || fail "the window did not appear"
 }
+
+# Presses Exit (the form's button at 696, 92), waits up to 10 s for the
+# program to end and fails unless it ended with status 0; APPPID is cleared.
+exit_session() {
+    xdotool mousemove --window "$WID" 696 92 click 1
+    for i in $(seq 100); do kill -0 "$APPPID" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$APPPID" 2>/dev/null && fail "Exit did not end the program"
+    local status=0
+    wait "$APPPID" || status=$?
+    APPPID=
+    [ "$status" -eq 0 ] || fail "exit status $status after Exit${1:+ ($1)}"
+}
