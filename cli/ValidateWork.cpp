@@ -156,6 +156,7 @@ constexpr float CameraPlaneZ = -600.0f;
 std::vector<float> ModelVertices()
 {
     const float nearPlane = std::nextafter(CameraPlaneZ, 0.0f);   // -599.99994
+    // clang-format off
     return {
         // 0-3: a square in the camera's plane (w = 0)
         -40, -30, CameraPlaneZ, 40, -30, CameraPlaneZ, 40, 30, CameraPlaneZ, -40, 30, CameraPlaneZ,
@@ -170,16 +171,19 @@ std::vector<float> ModelVertices()
         // 16: a sharp tip far in front
         0, 0, 400,
     };
+    // clang-format on
 }
 
 std::vector<FaceEntry> ModelFaces()
 {
+    // clang-format off
     const uint16_t triangles[][3] = {
         {0, 1, 10},  {1, 2, 11},  {2, 3, 12}, {3, 0, 13},   // from the camera's plane to the centre
         {4, 5, 6},   {4, 6, 7},   {4, 8, 7},  {4, 9, 5},    // just in front of the plane, overflowing corners
         {14, 15, 12}, {14, 0, 2},                           // from behind the camera
         {10, 11, 16}, {11, 12, 16}, {12, 13, 16}, {13, 10, 16}, {10, 12, 11},
     };
+    // clang-format on
     std::vector<FaceEntry> faces;
     for (const auto& t : triangles) {
         faces.push_back(FaceEntry{t[0], t[1], t[2], 7});

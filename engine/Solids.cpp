@@ -16,6 +16,7 @@ struct SolidTable {
     uint32_t faceCount;
 };
 
+// clang-format off
 const Vec3 TetrahedronVertices[] = {
     {10, 10, 10}, {10, -10, -10}, {-10, 10, -10}, {-10, -10, 10},
 };
@@ -70,6 +71,7 @@ const uint32_t IcosahedronFaces[][3] = {
     {4, 2, 0},  {5, 0, 2},  {6, 1, 3},  {7, 3, 1},
     {8, 6, 4},  {9, 4, 6},  {10, 5, 7}, {11, 7, 5},
 };
+// clang-format on
 
 template <size_t V, size_t F>
 constexpr SolidTable Table(const Vec3 (&vertices)[V], const uint32_t (&faces)[F][3])

@@ -10,11 +10,13 @@ constexpr int DefaultCharset = 1;   // the default set, which for these codes is
 constexpr int DefaultPixelHeight = 16;   // a TFont height of 0 asks for the default size
 
 // Windows-1252 code points for 0x80..0x9F; the five unassigned codes stay as they are.
+// clang-format off
 constexpr uint16_t Cp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+// clang-format on
 
 std::string FreeTypeError(const char* what, const std::string& file, FT_Error code)
 {

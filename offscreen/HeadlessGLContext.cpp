@@ -121,9 +121,11 @@ std::string DeviceName(EGLDeviceEXT device, int index)
 // 8/8/8), so the first match is not enough.
 bool ChooseEightBitPbufferConfig(EGLDisplay display, EGLConfig* chosen)
 {
+    // clang-format off
     const EGLint wanted[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
                              EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
                              EGL_DEPTH_SIZE, 24, EGL_NONE};
+    // clang-format on
     EGLConfig configs[256];
     EGLint count = 0;
     if (!eglChooseConfig(display, wanted, configs, 256, &count)) return false;

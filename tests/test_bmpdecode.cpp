@@ -262,6 +262,7 @@ const std::vector<uint32_t> Palette3 = {0x000000, 0xFF0000, 0x00FF00};   // shor
 TEST_F(BitmapVariants, RunLengthCodesGiveTheRightPixels)
 {
     const uint32_t K = 0x000000, R = 0xFF0000, G = 0x00FF00;
+    // clang-format off
     struct Case { const char* name; uint32_t compression; Bytes stream; Picture expected; bool magickReads; };
     const Case cases[] = {
         {"RLE8 delta", 1,
@@ -295,6 +296,7 @@ TEST_F(BitmapVariants, RunLengthCodesGiveTheRightPixels)
          {4, 2, {K, K, G, G,
                  K, K, K, K}}, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Picture& p = c.expected;

@@ -127,6 +127,7 @@ protected:
 };
 
 // Five columns so that every depth needs row padding; three rows to see the flip.
+// clang-format off
 const Picture FourColours{5, 3, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xFF0000,
                                  0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF,
                                  0xFFFFFF, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF}};
@@ -143,6 +144,7 @@ const Picture EightColumns{8, 3, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x0000
 const Picture TwoColours{5, 3, {0xFFFFFF, 0x000000, 0x000000, 0xFFFFFF, 0xFFFFFF,
                                 0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000,
                                 0x000000, 0x000000, 0xFFFFFF, 0xFFFFFF, 0x000000}};
+// clang-format on
 
 TEST_F(BitmapFiles, SmallExamplesGiveExactTexels)
 {

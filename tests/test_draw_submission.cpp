@@ -45,12 +45,14 @@ TEST(DrawSubmissionNames, ParseWhatTheNamesSay)
 // frames of the variants are Draw's byte for byte.
 TEST_F(DrawSubmissions, EveryVariantPaintsDrawsBytes)
 {
+    // clang-format off
     struct Case { int layout; int32_t shading; };
     const Case cases[] = {
         {AppModel::LayoutThousand, int32_t(ShadingMode::Flat)}, {AppModel::LayoutThousand, int32_t(ShadingMode::Gouraud)},
         {AppModel::LayoutTen, int32_t(ShadingMode::Flat)},      {AppModel::LayoutTen, int32_t(ShadingMode::Gouraud)},
         {AppModel::LayoutOne, int32_t(ShadingMode::Flat)},      {AppModel::LayoutOne, int32_t(ShadingMode::Gouraud)},
     };
+    // clang-format on
     FaceSubmitter batched(DrawSubmission::Batched), arrays(DrawSubmission::Arrays);
     for (const Case& c : cases) {
         SCOPED_TRACE("layout " + std::to_string(c.layout) + ", shading " + std::to_string(c.shading));

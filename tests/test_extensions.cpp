@@ -12,6 +12,7 @@ namespace {
 
 TEST(FindExtensionToken, MatchesWholeTokensOnly)
 {
+    // clang-format off
     struct Case { const char* list; const char* name; bool found; };
     const Case cases[] = {
         {"GL_ARB_multitexture GL_EXT_abgr", "GL_EXT_abgr", true},            // last token
@@ -26,6 +27,7 @@ TEST(FindExtensionToken, MatchesWholeTokensOnly)
         {"GL_ARB_multitexture  GL_EXT_abgr", "", true},                      // two spaces: empty token
         {"", "", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("list \"") + c.list + "\", name \"" + c.name + "\"");
         EXPECT_EQ(FindExtensionToken(c.list, c.name), c.found);

@@ -121,6 +121,7 @@ ResultFile ReadWritten(const std::string& name, const std::string& text)
 TEST(Compare, VerdictsFromTheRunsSpreads)
 {
     const SceneRow oldScore{"score", 100, 95, 105}, newScore{"score", 130, 120, 140};
+    // clang-format off
     const ResultFile older = ReadWritten("old.json", ResultText("suite", {{"same", 100, 95, 105},
                                                                           {"faster", 100, 98, 102},
                                                                           {"slower", 100, 98, 102},
@@ -131,6 +132,7 @@ TEST(Compare, VerdictsFromTheRunsSpreads)
                                                                           {"slower", 80, 78, 97.9},
                                                                           {"overlap", 130, 109, 150},   // +30 %, yet touching
                                                                           {"new", 10, 9, 11}}, &newScore));
+    // clang-format on
     const Comparison c = Compare(newer, older);
     struct Expected { const char* name; Verdict verdict; double ratio; };
     const Expected expected[] = {{"same", Verdict::Same, 1.01}, {"faster", Verdict::Faster, 1.1},

@@ -119,6 +119,7 @@ TEST_F(FontsGL, MeasureSumsAdvancesThenTheLastInkBox)
     const GLYPHMETRICSFLOAT& del = Metrics(*font, 127);
     const double depth = double(0.1f);
     const double untouched = -7.0;
+    // clang-format off
     struct Case { const char* text; double x, y, z; };
     const Case cases[] = {
         {"A", a.gmfBlackBoxX, a.gmfBlackBoxY, depth},
@@ -130,6 +131,7 @@ TEST_F(FontsGL, MeasureSumsAdvancesThenTheLastInkBox)
         {"A\x7f", double(a.gmfCellIncX) + del.gmfBlackBoxX, del.gmfBlackBoxY, depth},   // the last character
         {"", untouched, untouched, untouched},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
         double xyz[3] = {untouched, untouched, untouched};

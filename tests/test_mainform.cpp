@@ -459,6 +459,7 @@ TEST_F(MainFormUser, WhichCommandsRestartTheRate)
         return true;
     };
     TMainForm* const form = form_.get();
+    // clang-format off
     struct Case { const char* command; std::function<void()> run; bool restarts; };
     const Case cases[] = {
         {"Tetrahedron", [form] { form->Button1->do_callback(); }, true},
@@ -472,6 +473,7 @@ TEST_F(MainFormUser, WhichCommandsRestartTheRate)
         {"Load Model", [form] { form->Button9->do_callback(); }, false},
         {"track bar", [form] { form->TrackBar1->value(120); form->TrackBar1->do_callback(); }, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         clock_ = 1000;

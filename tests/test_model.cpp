@@ -154,6 +154,7 @@ TEST_F(Model, RotateTurnsTheTenObjectsByTheirOwnSteps)
 
 TEST_F(Model, CameraAndLightFollowTheLayoutsPaths)
 {
+    // clang-format off
     struct Case { int layout; float t; Vec3 camera, angles, light; };
     const double t = 2.0;
     const Case cases[] = {
@@ -163,6 +164,7 @@ TEST_F(Model, CameraAndLightFollowTheLayoutsPaths)
          {float(300 * std::sin(t)), float(200 * std::cos(0.2 * t)), float(-600 * std::cos(t))}, {0, 2.0f, 0},
          {float(150 * std::sin(t)), 0, float(-150 * std::cos(t))}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
         model.SelectLayout(c.layout);

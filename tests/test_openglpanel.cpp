@@ -114,6 +114,7 @@ TEST(PanelFlags, ExclusivePairKeepsExactlyOneOfGdiAndDoubleBuffer)
 
 TEST(PanelRequest, RecordFollowsTheFlagTableAndBecomesGlxAttributes)
 {
+    // clang-format off
     struct Case { Flags flags; P::TPFDPixelTypes type; uint32_t dwFlags; bool glxDouble; };
     const Case cases[] = {
         {{P::f_PFD_DRAW_TO_WINDOW, P::f_PFD_SUPPORT_OPENGL, P::f_PFD_DOUBLEBUFFER}, P::f_PFD_TYPE_RGBA,
@@ -125,6 +126,7 @@ TEST(PanelRequest, RecordFollowsTheFlagTableAndBecomesGlxAttributes)
           P::f_PFD_SWAP_LAYER_BUFFERS, P::f_PFD_DOUBLEBUFFER},
          P::f_PFD_TYPE_COLORINDEX, 0x8 | 0x1000 | 0x40 | 0x80 | 0x100 | 0x2 | 0x800 | 0x1, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         P panel(0, 0, 10, 10);
         panel.SetPFDFlags(c.flags);

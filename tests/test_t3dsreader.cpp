@@ -522,9 +522,11 @@ TEST(TraceLine, PrintsEachPieceAsPrintfWould)
         std::snprintf(text, sizeof text, format, values...);
         return std::string(text);
     };
+    // clang-format off
     std::vector<float> floats = {0.0f, -0.0f, 1.0f, -1.5f, 0.0078125f, 0.0234375f, -0.0078125f, 1e-7f, -1e-7f,
                                  5e-7f, 4.9999997e-7f, 1e-45f, 123456.789f, 1099511627776.0f, 1099511562240.0f,
                                  3.4028235e38f, -3.4028235e38f, INFINITY, -INFINITY, NAN, -NAN, 0.1f, 2.675f};
+    // clang-format on
     uint32_t state = 12345;
     for (int i = 0; i < 200000; i++) {
         state = state * 1664525u + 1013904223u;

@@ -150,6 +150,7 @@ TEST_F(WindowText, EveryCaptionAndValueFitsItsControl)
 // drawn at the largest size that fits their boxes, never cut.
 TEST_F(WindowText, FiguresShrinkToFitTheirBoxes)
 {
+    // clang-format off
     struct Case { TFigureLabel* label; const char* text; bool shrinks; };
     const Case cases[] = {
         {form_->Label1, "8.88e+08", true}, {form_->Label1, "1.58e+03", true},
@@ -157,6 +158,7 @@ TEST_F(WindowText, FiguresShrinkToFitTheirBoxes)
         {form_->Label4, "888888", true},   {form_->Label4, "7164", false},
         {form_->Label2, "FPS", false},     {form_->Label3, "Faces", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const std::string before = c.label->label() != nullptr ? c.label->label() : "";
