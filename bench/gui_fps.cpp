@@ -10,7 +10,7 @@
 #include <FL/Fl.H>
 
 #include "app/MainFormUnit.h"
-#include "tests/XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+#include "tests/support/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -57,25 +57,19 @@ int ChannelBits(uint32_t mask)
 
 class BitmapVariants : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("pelvaro-bmpv-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_TRUE(fs::is_directory(folder_.Path())) << folder_.Path(); }
 
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
     std::string Write(const std::string& name, const Bytes& bytes)
     {
         const std::string path = Path(name);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        EXPECT_TRUE(WriteFile(path, std::string(bytes.begin(), bytes.end()))) << path;
         return path;
     }
     static Bytes Read(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::string bytes = ReadFile(path);
+        return Bytes(bytes.begin(), bytes.end());
     }
 
     // ImageMagick's decoding: RGB bytes, rows top-down.
@@ -126,7 +120,7 @@ protected:
         }
     }
 
-    fs::path dir_;
+    TestFolder folder_;
 };
 
 // A picture of w x h random colours as a binary PPM, for ImageMagick to convert.
@@ -137,7 +131,7 @@ void WritePpm(const std::string& path, int w, int h, unsigned seed)
         seed = seed * 1103515245u + 12345u;
         ppm += char(seed >> 16);
     }
-    std::ofstream(path, std::ios::binary) << ppm;
+    EXPECT_TRUE(WriteFile(path, ppm)) << path;
 }
 
 // Uncompressed rows in the opposite order and a negative height: the same

@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include "tests/support/Files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -90,21 +92,15 @@ std::vector<uint8_t> Texels(const BMPTexture& t)
 
 class BitmapFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("pelvaro-bmp-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_TRUE(fs::is_directory(folder_.Path())) << folder_.Path(); }
 
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes)
     {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        const std::string path = Path(name);
+        EXPECT_TRUE(WriteFile(path, std::string(bytes.begin(), bytes.end()))) << path;
         return path;
     }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return folder_.Path(name); }
 
     // Loads with and without alpha and checks every field and texel.
     void ExpectLoads(const std::string& path, const Picture& p)
@@ -123,7 +119,7 @@ protected:
         }
     }
 
-    fs::path dir_;
+    TestFolder folder_;
 };
 
 // Five columns so that every depth needs row padding; three rows to see the flip.
@@ -213,7 +209,7 @@ TEST_F(BitmapFiles, UnreadableFilesGiveNone)
         EXPECT_EQ(LoadBMPTexture(path.c_str(), true), nullptr);
     }
     EXPECT_EQ(LoadBMPTexture(Path("missing.bmp").c_str(), false), nullptr);
-    EXPECT_EQ(LoadBMPTexture(dir_.c_str(), false), nullptr);                 // a folder
+    EXPECT_EQ(LoadBMPTexture(folder_.Path().c_str(), false), nullptr);                 // a folder
 }
 
 TEST_F(BitmapFiles, SavedFileReadsBackWithTheSamePixels)

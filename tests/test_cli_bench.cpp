@@ -3,125 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/AppModel.h"
 #include "offscreen/HeadlessGLContext.h"
 #include "import3ds/T3dsreader.h"
-#include "tests/XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 #include "tests/support/CliRunner.h"
+#include "tests/support/Json.h"
 #include "tests/support/Models.h"
 
 namespace {
 
-// Just enough JSON to check the bench's output: a strict parser of one value.
-struct Json {
-    enum Kind { Null, Bool, Number, String, Object, Array } kind = Null;
-    double number = 0;
-    std::string text;
-    std::map<std::string, Json> members;
-    std::vector<Json> items;
-};
-
-class JsonParser {
-public:
-    explicit JsonParser(const std::string& s) : s_(s) {}
-    bool ParseDocument(Json* value)
-    {
-        if (!Value(value)) return false;
-        Space();
-        return i_ == s_.size();
-    }
-
-private:
-    void Space() { while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) i_++; }
-    bool Take(char c) { Space(); if (i_ < s_.size() && s_[i_] == c) { i_++; return true; } return false; }
-    bool Word(const char* w)
-    {
-        const std::string word(w);
-        if (s_.compare(i_, word.size(), word) != 0) return false;
-        i_ += word.size();
-        return true;
-    }
-    bool Str(std::string* out)
-    {
-        if (!Take('"')) return false;
-        for (; i_ < s_.size() && s_[i_] != '"'; i_++) {
-            if (static_cast<unsigned char>(s_[i_]) < 0x20) return false;
-            if (s_[i_] == '\\') {
-                if (++i_ >= s_.size()) return false;
-                if (s_[i_] == 'u') { if (i_ + 4 >= s_.size()) return false; i_ += 4; out->push_back('?'); continue; }
-                if (std::string("\"\\/bfnrt").find(s_[i_]) == std::string::npos) return false;
-            }
-            out->push_back(s_[i_]);
-        }
-        return Take('"');
-    }
-    bool Value(Json* v)
-    {
-        Space();
-        if (i_ >= s_.size()) return false;
-        const char c = s_[i_];
-        if (c == '{') return ObjectValue(v);
-        if (c == '[') return ArrayValue(v);
-        if (c == '"') { v->kind = Json::String; return Str(&v->text); }
-        if (Word("true")) { v->kind = Json::Bool; v->number = 1; return true; }
-        if (Word("false")) { v->kind = Json::Bool; return true; }
-        if (Word("null")) return true;
-        char* end = nullptr;
-        v->number = std::strtod(s_.c_str() + i_, &end);
-        if (end == s_.c_str() + i_) return false;
-        i_ = size_t(end - s_.c_str());
-        v->kind = Json::Number;
-        return true;
-    }
-    bool ObjectValue(Json* v)
-    {
-        v->kind = Json::Object;
-        Take('{');
-        if (Take('}')) return true;
-        do {
-            std::string key;
-            if (!Str(&key) || !Take(':') || !Value(&v->members[key])) return false;
-        } while (Take(','));
-        return Take('}');
-    }
-    bool ArrayValue(Json* v)
-    {
-        v->kind = Json::Array;
-        Take('[');
-        if (Take(']')) return true;
-        do { v->items.emplace_back(); if (!Value(&v->items.back())) return false; } while (Take(','));
-        return Take(']');
-    }
-
-    const std::string& s_;
-    size_t i_ = 0;
-};
-
-void ExpectMember(const Json& object, const std::string& key, Json::Kind kind)
-{
-    const auto it = object.members.find(key);
-    ASSERT_NE(it, object.members.end()) << "missing \"" << key << "\"";
-    EXPECT_EQ(it->second.kind, kind) << "\"" << key << "\"";
-}
-
 Json ParseBenchJson(const std::string& out)
 {
-    Json doc;
-    EXPECT_TRUE(JsonParser(out).ParseDocument(&doc)) << "not one JSON value:\n" << out;
-    EXPECT_EQ(doc.kind, Json::Object);
+    const Json doc = ParseJson(out);
+    EXPECT_TRUE(doc.is_object()) << doc.type_name();
     return doc;
 }
 
@@ -131,31 +36,31 @@ TEST(CliBench, JsonHasEveryFigure)
     ASSERT_EQ(run.status, 0) << run.err;
     const Json doc = ParseBenchJson(run.out);
     for (const char* key : {"frames", "warmup", "elapsed_ms", "ms_per_frame", "fps", "faces_last_frame", "faces_per_frame"})
-        ExpectMember(doc, key, Json::Number);
-    for (const char* key : {"fps_text", "renderer", "gl_version", "build_type"}) ExpectMember(doc, key, Json::String);
-    ExpectMember(doc, "draw", Json::Bool);
-    ExpectMember(doc, "scene", Json::Object);
-    ExpectMember(doc, "stages", Json::Object);
+        ExpectMember(doc, key, "number");
+    for (const char* key : {"fps_text", "renderer", "gl_version", "build_type"}) ExpectMember(doc, key, "string");
+    ExpectMember(doc, "draw", "boolean");
+    ExpectMember(doc, "scene", "object");
+    ExpectMember(doc, "stages", "object");
     if (HasFailure()) return;
-    EXPECT_EQ(doc.members.at("frames").number, 50);
-    EXPECT_GT(doc.members.at("faces_last_frame").number, 0);
-    EXPECT_NE(doc.members.at("renderer").text, "");
+    EXPECT_EQ(doc.at("frames").get<double>(), 50);
+    EXPECT_GT(doc.at("faces_last_frame").get<double>(), 0);
+    EXPECT_NE(doc.at("renderer").get<std::string>(), "");
 
-    const Json& scene = doc.members.at("scene");
-    for (const char* key : {"layout", "orbit"}) ExpectMember(scene, key, Json::Number);
-    for (const char* key : {"solid", "shading"}) ExpectMember(scene, key, Json::String);
-    for (const char* key : {"rotate", "move_camera"}) ExpectMember(scene, key, Json::Bool);
-    for (const char* key : {"color", "lightmap_color", "model"}) ExpectMember(scene, key, Json::Null);
+    const Json& scene = doc.at("scene");
+    for (const char* key : {"layout", "orbit"}) ExpectMember(scene, key, "number");
+    for (const char* key : {"solid", "shading"}) ExpectMember(scene, key, "string");
+    for (const char* key : {"rotate", "move_camera"}) ExpectMember(scene, key, "boolean");
+    for (const char* key : {"color", "lightmap_color", "model"}) ExpectMember(scene, key, "null");
 
     double shares = 0;
     for (const char* stage : {"transform", "cull", "clip", "sort", "shade", "raster"}) {
         SCOPED_TRACE(stage);
-        ExpectMember(doc.members.at("stages"), stage, Json::Object);
+        ExpectMember(doc.at("stages"), stage, "object");
         if (HasFailure()) return;
-        const Json& s = doc.members.at("stages").members.at(stage);
-        ExpectMember(s, "ms_per_frame", Json::Number);
-        ExpectMember(s, "share_percent", Json::Number);
-        if (s.members.count("share_percent")) shares += s.members.at("share_percent").number;
+        const Json& s = doc.at("stages").at(stage);
+        ExpectMember(s, "ms_per_frame", "number");
+        ExpectMember(s, "share_percent", "number");
+        if (s.contains("share_percent")) shares += s.at("share_percent").get<double>();
     }
     EXPECT_TRUE(shares == 0 || std::abs(shares - 100) < 0.1) << shares;   // 0 when no stage took a millisecond
 }
@@ -167,11 +72,11 @@ TEST(CliBench, NoDrawRunsTheEngineAlone)
     ASSERT_EQ(run.status, 0) << run.err;
     const Json doc = ParseBenchJson(run.out);
     if (HasFailure()) return;
-    EXPECT_EQ(doc.members.at("draw").kind, Json::Bool);
-    EXPECT_EQ(doc.members.at("draw").number, 0);
-    EXPECT_EQ(doc.members.at("stages").members.at("raster").members.at("ms_per_frame").number, 0);
-    EXPECT_EQ(doc.members.at("scene").members.at("layout").number, 1000);
-    EXPECT_GT(doc.members.at("faces_last_frame").number, 1000);
+    EXPECT_EQ(doc.at("draw").type_name(), std::string("boolean"));
+    EXPECT_FALSE(doc.at("draw").get<bool>());
+    EXPECT_EQ(doc.at("stages").at("raster").at("ms_per_frame").get<double>(), 0);
+    EXPECT_EQ(doc.at("scene").at("layout").get<double>(), 1000);
+    EXPECT_GT(doc.at("faces_last_frame").get<double>(), 1000);
 }
 
 // The reader's trace must not reach stdout, where the JSON goes.
@@ -183,8 +88,8 @@ TEST(CliBench, ModelRunKeepsStdoutToTheFigures)
     ASSERT_EQ(run.status, 0) << run.err;
     const Json doc = ParseBenchJson(run.out);
     if (HasFailure()) return;
-    EXPECT_EQ(doc.members.at("scene").members.at("model").text, file);
-    EXPECT_GT(doc.members.at("faces_last_frame").number, 0);
+    EXPECT_EQ(doc.at("scene").at("model").get<std::string>(), file);
+    EXPECT_GT(doc.at("faces_last_frame").get<double>(), 0);
 }
 
 TEST(CliBench, BadInputIsOneLineAndAStatus)
@@ -240,7 +145,7 @@ TEST(CliOutput, FailedWriteIsExitOneAndOneLineNamingTheOutput)
         EXPECT_EQ(run.out, "");   // no line claims a picture was written
     }
     // The picture is written, but the line saying so cannot be.
-    const std::string png = ::testing::TempDir() + "pelvaro-cli-full-" + std::to_string(getpid()) + ".png";
+    const std::string png = TempPath("cli-full.png");
     const RunResult run = RunCli("render --out '" + png + "' >/dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "pelvaro-cli render: cannot write standard output: No space left on device\n");
@@ -331,7 +236,7 @@ int ObjectsShowingInFirstFrame(size_t* visible, uint32_t* faces)
 // each a separate shape unless it hides behind a nearer one.
 TEST(CliRender, StartUpPictureShowsTheVisibleObjectsInGrey)
 {
-    const std::string png = ::testing::TempDir() + "pelvaro-startup-" + std::to_string(getpid()) + ".png";
+    const std::string png = TempPath("startup.png");
     std::remove(png.c_str());
     const RunResult run = RunCli("render --out '" + png + "'");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -363,8 +268,8 @@ TEST(CliRender, StartUpPictureShowsTheVisibleObjectsInGrey)
 
 TEST(CliRender, TextIsDrawnOverThePicture)
 {
-    const std::string plain = ::testing::TempDir() + "pelvaro-plain-" + std::to_string(getpid()) + ".png";
-    const std::string text = ::testing::TempDir() + "pelvaro-text-" + std::to_string(getpid()) + ".png";
+    const std::string plain = TempPath("plain.png");
+    const std::string text = TempPath("text.png");
     ASSERT_EQ(RunCli("render --out '" + plain + "'").status, 0);
     const RunResult run = RunCli("render --out '" + text + "' --text 'Pelvaro 3D'");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -391,11 +296,10 @@ TEST(CliEglPlatforms, EveryPlatformHereDrawsTheSameStartUpPicture)
 {
     XvfbServer xvfb;   // points DISPLAY at itself, for the default display
     ASSERT_TRUE(xvfb.Ok()) << xvfb.Error();
-    const std::string dir = ::testing::TempDir();
     std::string first;
     for (const char* platform : {"surfaceless", "device", "default"}) {
         SCOPED_TRACE(platform);
-        const std::string png = dir + "egl-" + platform + ".png";
+        const std::string png = TempPath(std::string("egl-") + platform + ".png");
         const RunResult render = RunCli(std::string("render --egl-platform ") + platform + " --out '" + png + "'");
         ASSERT_EQ(render.status, 0) << render.err;
         const std::string bytes = ReadFile(png);
@@ -477,7 +381,7 @@ namespace {
 // Gouraud frame of the 1000-object layout with turning objects.
 TEST(CliRender, EveryDrawSubmissionWritesTheSamePicture)
 {
-    const std::string base = ::testing::TempDir() + "pelvaro-draw-" + std::to_string(getpid()) + "-";
+    const std::string base = TempPath("draw-");
     const std::string scene = " --layout 1000 --shading gouraud --rotate --frame 12";
     ASSERT_EQ(RunCli("render --out '" + base + "per-face.png'" + scene).status, 0);
     const Picture want = LoadPng(base + "per-face.png");
@@ -503,12 +407,12 @@ TEST(CliBench, DrawSubmissionAndCompletionAreReported)
     const RunResult json = RunCli("bench --frames 5 --draw batched --complete flush --json");
     ASSERT_EQ(json.status, 0) << json.err;
     const Json doc = ParseBenchJson(json.out);
-    ExpectMember(doc, "submission", Json::String);
-    ExpectMember(doc, "completion", Json::String);
+    ExpectMember(doc, "submission", "string");
+    ExpectMember(doc, "completion", "string");
     if (!HasFailure()) {
-        EXPECT_EQ(doc.members.at("submission").text, "batched");
-        EXPECT_EQ(doc.members.at("completion").text, "flush");
-        EXPECT_EQ(doc.members.at("frames").number, 5);
+        EXPECT_EQ(doc.at("submission").get<std::string>(), "batched");
+        EXPECT_EQ(doc.at("completion").get<std::string>(), "flush");
+        EXPECT_EQ(doc.at("frames").get<double>(), 5);
     }
 }
 

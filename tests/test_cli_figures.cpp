@@ -4,42 +4,18 @@
 // and agree with each other.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <stb_image.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/support/CliRunner.h"
+#include "tests/support/Json.h"
 #include "tests/support/Models.h"
 
 namespace {
-
-using Json = nlohmann::json;
-
-std::string TempPath(const std::string& name)
-{
-    return ::testing::TempDir() + "pelvaro-cli-figures-" + std::to_string(getpid()) + "-" + name;
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-
-Json ParseJson(const std::string& text)
-{
-    Json doc = Json::parse(text, nullptr, false);
-    EXPECT_FALSE(doc.is_discarded()) << text;
-    return doc;
-}
 
 void ExpectNumbers(const Json& object, std::initializer_list<const char*> keys)
 {
@@ -109,7 +85,7 @@ TEST(CliFigures, BenchCompareVerdictsAndExitStatuses)
                        {"scenes", {{{"name", name}, {"fps_median", c.fps}, {"fps_low", c.low}, {"fps_high", c.high}},
                                    {{"name", "a scene only the old file has"}, {"fps_median", 1}, {"fps_low", 1},
                                     {"fps_high", 1}}}}};
-        WriteFile(old, doc.dump());
+        ASSERT_TRUE(WriteFile(old, doc.dump())) << old;
         const RunResult run = RunCli("bench --frames 10 --compare '" + old + "' " + c.extra);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.out.find(name), std::string::npos) << run.out;
@@ -125,7 +101,7 @@ TEST(CliFigures, BenchCompareVerdictsAndExitStatuses)
 TEST(CliFigures, BadInputAndFailedWrites)
 {
     const std::string notJson = TempPath("notjson.json"), full = TempPath("full.png");
-    WriteFile(notJson, "fps 12\n");
+    ASSERT_TRUE(WriteFile(notJson, "fps 12\n")) << notJson;
     std::remove(full.c_str());
     ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
     struct Case { std::string args; int status; std::string err; };

@@ -4,12 +4,8 @@
 // only.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,39 +14,21 @@
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    ASSERT_TRUE(out.good()) << path;
-}
-
 class Validate : public ::testing::Test {
 protected:
-    std::string Dir;
+    TestFolder Folder;
+    const std::string Dir = Folder.Path();
     std::string Table;   // the repository's table of expected digests
 
     void SetUp() override
     {
-        Dir = ::testing::TempDir() + "pelvaro_validate_" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("mkdir -p '" + Dir + "'").c_str()), 0);
+        ASSERT_TRUE(std::filesystem::is_directory(Dir)) << Dir;
         Table = ReadFile(std::string(PELVARO_SOURCE_DIR) + "/cli/validate-digests.txt");
         ASSERT_NE(Table.find("\n10-flat "), std::string::npos);
     }
-    void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
-
-    // args go on a shell line as they stand: plain words and single-quoted
-    // paths. Standard output goes to out, or to a file read back.
-    RunResult Cli(const std::string& args, const std::string& out = "")
-    {
-        const std::string outFile = Dir + "/stdout", errFile = Dir + "/stderr";
-        const int raw = std::system((std::string("'") + PELVARO_CLI + "' validate " + args + " >'" +
-                                     (out.empty() ? outFile : out) + "' 2>'" + errFile + "'")
-                                        .c_str());
-        return RunResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out.empty() ? ReadFile(outFile) : "",
-                      ReadFile(errFile)};
-    }
+    // validate with args (plain words and single-quoted paths); standard
+    // output goes to out when one is given.
+    RunResult Cli(const std::string& args, const std::string& out = "") { return RunCli("validate " + args, out); }
 
     // The table with words of the named case's line replaced (word 0 is the
     // name, 1 frames, 2 every, 3 the run digest, 4.. the checkpoints), or
@@ -70,7 +48,7 @@ protected:
             text += line + "\n";
         }
         const std::string path = Dir + "/altered.txt";
-        WriteText(path, text);
+        EXPECT_TRUE(WriteFile(path, text)) << path;
         return path;
     }
 };
@@ -120,7 +98,7 @@ TEST_F(Validate, EveryOtherKindOfMismatchAlsoExits1)
 
 TEST_F(Validate, UsageErrorsExit2AndSayWhy)
 {
-    WriteText(Dir + "/short.txt", "# a comment\n\n10-flat 504 42 0123456789abcdef 0123456789abcdef\n");
+    ASSERT_TRUE(WriteFile(Dir + "/short.txt", "# a comment\n\n10-flat 504 42 0123456789abcdef 0123456789abcdef\n"));
     struct Case { const char* what; std::string args; const char* says; };
     const Case cases[] = {
         {"a line with too few checkpoints", "--expected '" + Dir + "/short.txt'",

@@ -1,6 +1,6 @@
 // The display's colour depth, read from real X servers of 24 and 16 bits.
 #include "glpanel/DisplayDepth.h"
-#include "tests/XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 

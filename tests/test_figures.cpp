@@ -4,12 +4,8 @@
 
 #include <stb_image.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,39 +13,9 @@
 #include "figures/FrameStats.h"
 #include "figures/Plot.h"
 #include "figures/Results.h"
+#include "tests/support/Files.h"
 
 namespace {
-
-std::string TempPath(const std::string& name)
-{
-    return ::testing::TempDir() + "pelvaro-figures-" + std::to_string(getpid()) + "-" + name;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string CommandOutput(const std::string& command)
-{
-    std::string out;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
 
 TEST(FrameStats, KnownSeries)
 {
@@ -110,7 +76,7 @@ std::string ResultText(const char* command, const std::vector<SceneRow>& scenes,
 ResultFile ReadWritten(const std::string& name, const std::string& text)
 {
     const std::string path = TempPath(name);
-    WriteFile(path, text);
+    EXPECT_TRUE(WriteFile(path, text)) << path;
     std::string error;
     ResultFile file;
     EXPECT_TRUE(ReadResultFile(path, &file, &error)) << error;
@@ -171,7 +137,7 @@ TEST(Compare, BadFilesNameTheFileAndTheFault)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = TempPath(c.name);
-        WriteFile(path, c.text);
+        ASSERT_TRUE(WriteFile(path, c.text)) << path;
         std::string error;
         ResultFile file;
         EXPECT_FALSE(ReadResultFile(path, &file, &error));
@@ -252,9 +218,9 @@ TEST(Plot, EachFormatOpensAsItselfAtItsSize)
         const std::string suitePath = TempPath(std::string("suite.") + ext);
         std::string bytes, error;
         ASSERT_TRUE(DrawFramePlot(PlotFormatOf(framePath), frame, &bytes, &error)) << error;
-        WriteFile(framePath, bytes);
+        ASSERT_TRUE(WriteFile(framePath, bytes)) << framePath;
         ASSERT_TRUE(DrawSuitePlot(PlotFormatOf(suitePath), suite, &bytes, &error)) << error;
-        WriteFile(suitePath, bytes);
+        ASSERT_TRUE(WriteFile(suitePath, bytes)) << suitePath;
         ExpectPlotFile(framePath);
         ExpectPlotFile(suitePath);
         std::remove(framePath.c_str());

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/FailingAllocations.h"
+#include "tests/support/FailingAllocations.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "engine/T3dobject.h"
 #include "engine/Tscene.h"
 #include "import3ds/T3dsreader.h"
-#include "tests/XvfbEnvironment.h"
+#include "tests/support/XvfbEnvironment.h"
 #include "tests/support/Models.h"
 #include "tests/support/TraceCapture.h"
 

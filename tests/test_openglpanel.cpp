@@ -12,7 +12,7 @@
 
 #include "glpanel/GlxLayer.h"
 #include "glpanel/Openglpanel.h"
-#include "tests/XvfbEnvironment.h"
+#include "tests/support/XvfbEnvironment.h"
 
 #include <GL/gl.h>
 #include <GL/glx.h>   // last: Xlib's macros stay out of the headers above

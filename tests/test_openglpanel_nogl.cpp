@@ -11,7 +11,7 @@
 #include "engine/Tscene.h"
 #include "glpanel/Openglpanel.h"
 #include "import3ds/T3dsreader.h"
-#include "tests/XvfbEnvironment.h"
+#include "tests/support/XvfbEnvironment.h"
 
 // One 8-bit X server for the whole program.
 static const auto* const Registered = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment(8));

@@ -2,7 +2,8 @@
 // printer refuses. The printed page itself is checked through the panel
 // (test_print_panel.cpp).
 #include "glpanel/PanelPrint.h"
-#include "tests/test_print_servers.h"
+#include "tests/support/CupsServer.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -67,10 +68,10 @@ TEST(BuildPrintDocument, NoExtentGivesOneBlankPage)
     for (const PrintPlacement place : {PrintPlacement{54, 54, 2372, 0}, PrintPlacement{54, 54, 0, 1892}}) {
         SCOPED_TRACE(std::to_string(place.Width) + " x " + std::to_string(place.Height));
         std::ofstream(path, std::ios::binary) << BuildPrintDocument(page, place, 4, 2, rgb.data());
-        const std::string info = CaptureCommand("pdfinfo '" + path + "' 2>&1");
+        const std::string info = CommandOutput("pdfinfo '" + path + "' 2>&1");
         EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
         EXPECT_NE(info.find("595 x 842 pts"), std::string::npos) << info;
-        const std::string grey = CaptureCommand("pdftoppm -r 9 -gray '" + path + "' 2>&1");
+        const std::string grey = CommandOutput("pdftoppm -r 9 -gray '" + path + "' 2>&1");
         std::istringstream pgm(grey);
         std::string magic;
         size_t w = 0, h = 0, max = 0;

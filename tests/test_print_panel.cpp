@@ -3,8 +3,9 @@
 // the extension query and display depth answered for the panel.
 #include "glpanel/BmpTexture.h"
 #include "glpanel/Openglpanel.h"
-#include "tests/XvfbEnvironment.h"
-#include "tests/test_print_servers.h"
+#include "tests/support/XvfbEnvironment.h"
+#include "tests/support/CupsServer.h"
+#include "tests/support/Files.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
@@ -134,7 +135,7 @@ struct Raster {                                  // a page rendered by pdftoppm,
 
 Raster RenderPage(const std::string& pdf, int dpi)
 {
-    const std::string ppm = CaptureCommand("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 '" + pdf + "'");
+    const std::string ppm = CommandOutput("pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 '" + pdf + "'");
     Raster r;
     std::istringstream in(ppm);
     std::string magic;
@@ -201,11 +202,11 @@ TEST_F(PanelUtilities, PrintsOnePageWithThePictureAtItsPlaceAndSize)
     const std::string pdf = cups.OutputOf(job);
     ASSERT_FALSE(pdf.empty()) << "cups-pdf wrote no file for job " << job;
 
-    const std::string info = CaptureCommand("pdfinfo '" + pdf + "'");
+    const std::string info = CommandOutput("pdfinfo '" + pdf + "'");
     EXPECT_EQ(InfoField(info, "Pages"), "1") << info;
     EXPECT_NE(InfoField(info, "Page size").find("(A4)"), std::string::npos) << info;   // the queue's default
     // One image of the panel's pixels at 96 per inch: its size on the screen.
-    std::istringstream row(CaptureCommand("pdfimages -list '" + pdf + "' | tail -n +3"));
+    std::istringstream row(CommandOutput("pdfimages -list '" + pdf + "' | tail -n +3"));
     std::string page, num, type, imgW, imgH, color, comp, bpc, enc, interp, object, id, xppi, yppi;
     row >> page >> num >> type >> imgW >> imgH >> color >> comp >> bpc >> enc >> interp >> object >> id >> xppi >> yppi;
     EXPECT_EQ(imgW + "x" + imgH + " at " + xppi + "x" + yppi, "160x120 at 96x96");
@@ -242,7 +243,7 @@ TEST_F(PanelUtilities, PrintOnAPrinterWithHardwareMarginsStartsAtItsPrintableAre
                              "-e 's|^\\*HWMargins: .*|*HWMargins: 36 54 36 36|' "
                              "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd > '" + ppd + "'";
     ASSERT_EQ(std::system(edit.c_str()), 0) << edit;
-    ASSERT_NE(CaptureCommand("grep -c '36 54 559 806' '" + ppd + "'"), "0\n");
+    ASSERT_NE(CommandOutput("grep -c '36 54 559 806' '" + ppd + "'"), "0\n");
     ASSERT_TRUE(cups.Run("lpadmin -p PDF -P '" + ppd + "'"));
     fs::remove(ppd);
 

@@ -10,7 +10,8 @@
 #include <memory>
 #include <random>
 
-#include "tests/FailingAllocations.h"
+#include "tests/support/FailingAllocations.h"
+#include "tests/support/ScannedNormals.h"
 
 namespace {
 
@@ -24,32 +25,6 @@ void ExpectVec(const Vec3& v, float x, float y, float z)
 }
 
 bool SameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// The vertex normals exactly as first defined: for every vertex a scan of all
-// faces, summing in float in face order, a face naming the vertex twice once.
-void ReferenceVertexNormals(T3DObject& mesh, float scale)
-{
-    for (uint32_t i = 0; i < mesh.VertexCount; i++) {
-        float sx = 0, sy = 0, sz = 0;
-        uint32_t k = 0;
-        for (uint32_t f = 0; f < mesh.FaceCount; f++) {
-            const Face& face = mesh.Faces[f];
-            if (face.Index[0] != i && face.Index[1] != i && face.Index[2] != i) continue;
-            sx += face.Normal.Local.x;
-            sy += face.Normal.Local.y;
-            sz += face.Normal.Local.z;
-            k++;
-        }
-        if (k == 0) continue;
-        Vec3& n = mesh.VertexNormals[i].Local;
-        n = Vec3{float(double(sx) / k), float(double(sy) / k), float(double(sz) / k)};
-        const float len = float(std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z));
-        if (len == 0) continue;
-        n = Vec3{float(n.x * (double(scale) / len)), float(n.y * (double(scale) / len)),
-                 float(n.z * (double(scale) / len))};
-    }
-    mesh.NormalsValid = true;
-}
 
 // A mesh with everything the normals must survive: vertices on a coarse grid
 // (shared positions, collinear and coincident corners), faces naming a vertex
@@ -289,7 +264,8 @@ TEST(VertexNormals, MeanOfTheFacesAroundEachVertex)
 
 // The mean is rounded to float before its length and the scaling use it. The
 // bits were worked out apart from this code; a compiler that keeps the mean
-// in double (GCC 12's vectorizer did) gets 0x3edf4aea, 0xbf51e642.
+// in double (GCC 12's auto-vectorizer does; the build turns it off) gets
+// 0x3edf4aea, 0xbf51e642.
 TEST(VertexNormals, TheMeanIsRoundedToFloatBeforeItIsScaled)
 {
     T3DObject mesh;
@@ -323,7 +299,7 @@ TEST(VertexNormals, SameBitsAsTheFullScan)
             if (c.vertices > 0) BuildAwkwardMesh(*mesh, c.vertices, c.faces);
         }
         fast.ComputeVertexNormals(1);
-        ReferenceVertexNormals(scanned, 1);
+        ScanVertexNormals(scanned, 1);
         ASSERT_EQ(fast.VertexCount, scanned.VertexCount);
         for (uint32_t i = 0; i < fast.VertexCount; i++)
             ASSERT_TRUE(SameBits(fast.VertexNormals[i].Local, scanned.VertexNormals[i].Local)) << "vertex " << i;

@@ -2,59 +2,29 @@
 // standard output and standard error.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "import3ds/T3dsreader.h"
 #include "import3ds/T3dsChunkWriter.h"
+#include "tests/support/CliRunner.h"
 #include "tests/support/TraceCapture.h"
 
 using namespace chunks;
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class TraceCommand : public ::testing::Test {
 protected:
-    std::string Dir;
+    TestFolder Folder;
+    const std::string Dir = Folder.Path();
 
-    void SetUp() override
-    {
-        Dir = ::testing::TempDir() + "pelvaro_cli_" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(std::system(("mkdir -p '" + Dir + "'").c_str()), 0);
-    }
-    void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
-
-    // args are put on a shell line as they stand: tests pass only plain words
-    // and single-quoted paths.
-    // Standard output goes to a file read back, or to stdoutPath (not read) when given.
-    CliRun Cli(const std::string& args, const std::string& stdoutPath = "")
-    {
-        const std::string out = stdoutPath.empty() ? Dir + "/stdout" : stdoutPath, err = Dir + "/stderr";
-        const std::string line = std::string("'") + PELVARO_CLI + "' " + args + " >'" + out + "' 2>'" + err + "'";
-        const int raw = std::system(line.c_str());
-        return CliRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, stdoutPath.empty() ? Slurp(out) : "", Slurp(err)};
-    }
+    void SetUp() override { ASSERT_TRUE(std::filesystem::is_directory(Dir)) << Dir; }
 
     std::string Fixture(const Bytes& bytes)
     {
         const std::string path = Dir + "/box.3ds";
-        EXPECT_TRUE(WriteFile(path, bytes));
+        EXPECT_TRUE(chunks::WriteFile(path, bytes));
         return path;
     }
 };
@@ -77,7 +47,7 @@ const Bytes TwoObjects = MainFile(
 TEST_F(TraceCommand, PrintsTheReadersTraceAndExitsZero)
 {
     const std::string path = Fixture(TwoObjects);
-    const CliRun run = Cli("trace '" + path + "'");
+    const RunResult run = RunCli("trace '" + path + "'");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, TraceInProcess(path));
     EXPECT_EQ(run.out.rfind("Chunk type \"Main\", offset 0x0, size ", 0), 0u);
@@ -87,7 +57,7 @@ TEST_F(TraceCommand, PrintsTheReadersTraceAndExitsZero)
 TEST_F(TraceCommand, TraceThatCannotBeWrittenIsExitOneAndOneLine)
 {
     const std::string path = Fixture(TwoObjects);
-    const CliRun run = Cli("trace '" + path + "'", "/dev/full");
+    const RunResult run = RunCli("trace '" + path + "'", "/dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "pelvaro-cli trace: cannot write standard output: No space left on device\n");
 }
@@ -95,7 +65,7 @@ TEST_F(TraceCommand, TraceThatCannotBeWrittenIsExitOneAndOneLine)
 TEST_F(TraceCommand, SummaryGoesToStandardErrorOnOneLine)
 {
     const std::string path = Fixture(TwoObjects);
-    const CliRun run = Cli("trace --summary '" + path + "'");
+    const RunResult run = RunCli("trace --summary '" + path + "'");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, path + ": objects 2, meshes 2, vertices 6, faces 2, faces dropped 1, vertices dropped 0\n");
     EXPECT_EQ(run.out, TraceInProcess(path));
@@ -107,7 +77,7 @@ TEST_F(TraceCommand, UnopenableFileIsOneLineNamingFileAndReasonWithStatusOne)
     const Case cases[] = {{Dir + "/missing.3ds", "No such file or directory"}, {Dir, "Is a directory"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const CliRun run = Cli("trace '" + c.file + "'");
+        const RunResult run = RunCli("trace '" + c.file + "'");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "pelvaro-cli trace: cannot open \"" + c.file + "\": " + c.reason + "\n");
@@ -116,10 +86,10 @@ TEST_F(TraceCommand, UnopenableFileIsOneLineNamingFileAndReasonWithStatusOne)
 
 TEST_F(TraceCommand, UsageErrorsExitTwoAndHelpExplains)
 {
-    EXPECT_EQ(Cli("trace").status, 2);
-    EXPECT_EQ(Cli("trace a.3ds b.3ds").status, 2);
-    EXPECT_EQ(Cli("trace --frobnicate a.3ds").status, 2);
-    const CliRun help = Cli("trace --help");
+    EXPECT_EQ(RunCli("trace").status, 2);
+    EXPECT_EQ(RunCli("trace a.3ds b.3ds").status, 2);
+    EXPECT_EQ(RunCli("trace --frobnicate a.3ds").status, 2);
+    const RunResult help = RunCli("trace --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--summary"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("standard output"), std::string::npos) << help.out;

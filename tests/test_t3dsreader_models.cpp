@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "import3ds/T3dsreader.h"
+#include "tests/support/Files.h"
 #include "tests/support/Models.h"
+#include "tests/support/ScannedNormals.h"
 #include "tests/support/TraceCapture.h"
 
 namespace {
@@ -48,12 +48,6 @@ const Model Models[] = {
     {"boat.3ds", 125, 3747, 3792},
 };
 
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string LoadTraced(T3DSReader& reader, const std::string& path, T3DObject& mesh, int* status)
 {
@@ -101,32 +95,6 @@ void ExpectWellFormedTrace(const std::string& trace, const std::string& file)
     EXPECT_EQ(from, trace.size()) << "the trace ends with a newline";
 }
 
-// The plain definition of a vertex normal, as reference: every face in order
-// for every vertex, the sum in float, the mean stored in float, then scaled to
-// unit length. Returns false for a vertex that no face names.
-bool ScannedNormal(const T3DObject& mesh, uint32_t vertex, Vec3* out)
-{
-    float x = 0, y = 0, z = 0;
-    uint32_t k = 0;
-    for (uint32_t f = 0; f < mesh.FaceCount; f++) {
-        const Face& face = mesh.Faces[f];
-        if (face.Index[0] != vertex && face.Index[1] != vertex && face.Index[2] != vertex) continue;
-        x += face.Normal.Local.x;
-        y += face.Normal.Local.y;
-        z += face.Normal.Local.z;
-        k++;
-    }
-    if (k == 0) return false;
-    Vec3 mean{float(double(x) / k), float(double(y) / k), float(double(z) / k)};
-    const float len = float(std::sqrt(double(mean.x) * mean.x + double(mean.y) * mean.y + double(mean.z) * mean.z));
-    if (len != 0) {
-        const double factor = 1.0 / len;
-        mean = Vec3{float(mean.x * factor), float(mean.y * factor), float(mean.z * factor)};
-    }
-    *out = mean;
-    return true;
-}
-
 class RealModel : public ::testing::TestWithParam<Model> {};
 
 } // namespace
@@ -152,7 +120,7 @@ TEST_P(RealModel, LoadsTheListedTotalsWithFiniteNormalsAndAWellFormedTrace)
         const Vec3& n = mesh.VertexNormals[i].Local;
         ASSERT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z)) << "vertex " << i;
     }
-    ExpectWellFormedTrace(trace, ReadBytes(path));
+    ExpectWellFormedTrace(trace, ReadFile(path));
 }
 
 // The one-pass vertex normals against the scan, bit for bit. The scan costs
@@ -170,7 +138,7 @@ TEST_P(RealModel, VertexNormalsEqualThePlainScan)
     const uint32_t stride = uint32_t(steps / 30000000u + 1);
     for (uint32_t i = 0; i < mesh.VertexCount; i += stride) {
         Vec3 expected;
-        if (!ScannedNormal(mesh, i, &expected)) continue;
+        if (!ScannedNormal(mesh, i, 1, &expected)) continue;
         const Vec3& n = mesh.VertexNormals[i].Local;
         ASSERT_EQ(std::memcmp(&n, &expected, sizeof n), 0)
             << "vertex " << i << ": " << n.x << ", " << n.y << ", " << n.z << " vs " << expected.x << ", "

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/FailingAllocations.h"
-#include "tests/test_tscene_helpers.h"
+#include "tests/support/FailingAllocations.h"
+#include "tests/support/SceneFixtures.h"
 
 namespace {
 

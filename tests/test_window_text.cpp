@@ -14,7 +14,7 @@
 #include "app/MainFormUnit.h"
 #include "engine/Tscene.h"
 #include "import3ds/T3dsreader.h"
-#include "tests/XvfbEnvironment.h"
+#include "tests/support/XvfbEnvironment.h"
 
 #include <FL/fl_draw.H>
 // fl_draw.H brings in Xlib, whose pointer-button macros share the form's names.

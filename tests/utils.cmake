@@ -4,8 +4,8 @@
 # own (Xvfb on a free display, cupsd on a socket in a temporary folder), so
 # they run in parallel with everything else.
 find_package(Cups REQUIRED)
-add_library(pelvaro_test_servers STATIC ${CMAKE_CURRENT_LIST_DIR}/test_print_servers.cpp)
-target_link_libraries(pelvaro_test_servers PUBLIC pelvaro_test_xvfb Cups::Cups)
+add_library(pelvaro_test_servers STATIC ${CMAKE_CURRENT_LIST_DIR}/support/CupsServer.cpp)
+target_link_libraries(pelvaro_test_servers PUBLIC pelvaro_test_xvfb Cups::Cups GTest::gtest)
 
 add_executable(test_glutil
   ${CMAKE_CURRENT_LIST_DIR}/test_bmptexture.cpp

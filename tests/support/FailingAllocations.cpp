@@ -1,5 +1,5 @@
 // The link-time allocator wrappers behind FailingAllocations.
-#include "tests/FailingAllocations.h"
+#include "tests/support/FailingAllocations.h"
 
 #include <cstddef>
 

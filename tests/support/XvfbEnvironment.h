@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 
 class XvfbEnvironment : public ::testing::Environment {
 public:

@@ -1,5 +1,5 @@
 // Test servers: child processes that die with the test, and a private Xvfb.
-#include "tests/XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 
 #include <csignal>
 #include <cstdlib>

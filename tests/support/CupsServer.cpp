@@ -1,6 +1,7 @@
-// A private cupsd for the panel utility tests; see test_print_servers.h.
-#include "tests/test_print_servers.h"
-#include "tests/XvfbServer.h"
+// A private cupsd for the print tests; see CupsServer.h.
+#include "tests/support/CupsServer.h"
+#include "tests/support/Files.h"
+#include "tests/support/XvfbServer.h"
 
 #include <cups/cups.h>
 
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -25,13 +25,6 @@ namespace {
 
 const char* const PdfPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 const char* const PdfBackend = "/usr/lib/cups/backend/cups-pdf";
-
-bool WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path);
-    out << text;
-    return bool(out.flush());
-}
 
 bool SocketAnswers(const std::string& path)
 {
@@ -58,17 +51,6 @@ void RemoveStaleInstances()
 }
 
 }  // namespace
-
-std::string CaptureCommand(const std::string& command)
-{
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
 
 CupsServer::~CupsServer()
 {

@@ -1,7 +1,6 @@
-// Servers that the panel utility tests start for themselves: an Xvfb on a free
-// display number (tests/XvfbServer.h), and a private cupsd with a cups-pdf
-// queue as the default destination. Each stops what it started when it goes
-// out of scope.
+// The print tests' own CUPS server: a private cupsd with a cups-pdf queue as
+// the default destination, stopped with everything it started when it goes
+// out of scope. It starts its children through XvfbServer.h's plumbing.
 #pragma once
 #include <string>
 #include <sys/types.h>
@@ -32,6 +31,3 @@ private:
     std::string root_;
     std::string instanceConf_;
 };
-
-// Runs a shell command and returns its standard output.
-std::string CaptureCommand(const std::string& command);
