@@ -99,7 +99,10 @@ TEST_F(Model, StartUpStateMatchesTheFormsDefaults)
     const std::vector<T3DObject*> list = SceneObjects();
     ASSERT_EQ(list.size(), 10u);
     EXPECT_EQ(list.front(), model.ObjectPool[9]);             // added last, listed first
-    ExpectVec3(model.ObjectPool[3]->Position, float(150 * std::sin(0.628 * 3)), 0, float(150 * std::cos(0.628 * 3)));
+    // Object j stands on the ring at angle 0.628 j: for j = 3, 1.884 = pi / 2 +
+    // 0.31320367, so sin 1.884 = cos 0.31320367 = 0.95135138 and cos 1.884 =
+    // -sin 0.31320367 = -0.30810803.
+    ExpectVec3(model.ObjectPool[3]->Position, 142.702713f, 0, -46.2162056f);
     ExpectVec3(scene.CameraPosition, 0, 0, -600);
     ExpectVec3(light.Position, 0, 0, 250);
     EXPECT_EQ(scene.Lights, &light);
@@ -146,23 +149,27 @@ TEST_F(Model, RotateTurnsTheTenObjectsByTheirOwnSteps)
     ExpectVec3(model.ObjectPool[9]->Rotation, 0.07f, 0.052142857f, 0.06625f);
     ExpectVec3(model.ObjectPool[10]->Rotation, 0, 0, 0);      // beyond the ten: still
 
+    // In the 1000-object layout object i turns by 0.04 (sin i, cos i, sin i)
+    // radians a frame. 500 = 159 pi + 0.48676808, so sin 500 =
+    // -sin 0.48676808 = -0.46777181 and cos 500 = -cos 0.48676808 =
+    // -0.88384927.
     model.SelectLayout(AppModel::LayoutThousand);
     model.AnimateFrame();
-    ExpectVec3(model.ObjectPool[500]->Rotation, float(0.04 * std::sin(500)), float(0.04 * std::cos(500)),
-               float(0.04 * std::sin(500)));
+    ExpectVec3(model.ObjectPool[500]->Rotation, -0.018710872f, -0.035353970f, -0.018710872f);
 }
 
 TEST_F(Model, CameraAndLightFollowTheLayoutsPaths)
 {
+    // At t = 2 in the 1000-object layout the camera stands at (300 sin t,
+    // 200 cos 0.2t, -600 cos t) and the light at (150 sin t, 0, -150 cos t):
+    // sin 2 = 0.90929743, cos 2 = -0.41614684, cos 0.4 = 0.92106099.
     // clang-format off
     struct Case { int layout; float t; Vec3 camera, angles, light; };
-    const double t = 2.0;
     const Case cases[] = {
         {AppModel::LayoutTen, 0.0f, {0, -15, -200}, {0.13089584f, 0, 0}, {0, 0, -250}},
         {AppModel::LayoutOne, 0.0f, {0, 0, -100}, {0, 0, 0}, {0, 80, 0}},
-        {AppModel::LayoutThousand, 2.0f,
-         {float(300 * std::sin(t)), float(200 * std::cos(0.2 * t)), float(-600 * std::cos(t))}, {0, 2.0f, 0},
-         {float(150 * std::sin(t)), 0, float(-150 * std::cos(t))}},
+        {AppModel::LayoutThousand, 2.0f, {272.789215f, 184.212204f, 249.688095f}, {0, 2.0f, 0},
+         {136.394608f, 0, 62.4220238f}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -176,12 +183,14 @@ TEST_F(Model, CameraAndLightFollowTheLayoutsPaths)
         EXPECT_EQ(model.AnimationTime, float(double(c.t) + 0.025));
     }
 
-    model.MoveCamera = false;                                 // the light moves all the same
+    // The light moves all the same, to t = 2.025 (the float 2.0250001):
+    // sin t = 0.89861066, cos t = -0.43874695.
+    model.MoveCamera = false;
     scene.SetCameraPosition(1, 2, 3);
-    const double now = model.AnimationTime;
+    ASSERT_EQ(model.AnimationTime, 2.025f);
     model.AnimateFrame();
     ExpectVec3(scene.CameraPosition, 1, 2, 3);
-    ExpectVec3(light.Position, float(150 * std::sin(now)), 0, float(-150 * std::cos(now)));
+    ExpectVec3(light.Position, 134.791595f, 0, 65.8120422f);
 }
 
 // One frame, the same for every front end: animated and rendered before the

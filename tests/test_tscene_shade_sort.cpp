@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/test_tscene_helpers.h"
+#include "tests/support/SceneFixtures.h"
 
 namespace {
 
@@ -174,16 +174,21 @@ TEST(SortFaces, MatchesAStableDescendingSort)
     }
 }
 
-// The key of a face whose three corners lie at view depth z, from the
-// perspective depth in closed form: clip z = sin(fov / 2) (z - near) / (1 -
-// near / far), summed over the corners and truncated. Worked by hand for the
-// test's depths 100 + 8d: 113 at d = 0, 122 at d = 1, 573 at d = 50, 1023 at
-// d = 99; none lies within 0.008 of a whole number, far beyond float rounding.
-int32_t KeyAtViewDepth(double z)
-{
-    const double sinHalfFov = std::sin(double(0.785375f) / 2);
-    return int32_t(3.0 * sinHalfFov * (z - 1.0) / (1.0 - 1.0 / 1000.0));
-}
+// The key of a face whose three corners lie at view depth 100 + 8d, for d =
+// 0..99: the clip depth of a corner is linear in its view depth, sin(fov / 2)
+// (z - near) / (1 - near / far) with fov the float 0.785375 (sin of half of it
+// 0.3826727318), near 1 and far 1000; three corners summed and truncated give
+// trunc(113.7675689 + 9.1933389 d). Worked out apart from the engine, in
+// 40-digit arithmetic; no sum lies within 0.008 of a whole number, far beyond
+// float rounding. A field of view of pi/4 changes one key, a far plane at
+// infinity 57, a near plane at 0 59.
+const int32_t KeyAtDepth[100] = {
+    113, 122, 132, 141, 150, 159, 168, 178, 187, 196, 205, 214, 224, 233, 242, 251, 260, 270, 279, 288,
+    297, 306, 316, 325, 334, 343, 352, 361, 371, 380, 389, 398, 407, 417, 426, 435, 444, 453, 463, 472,
+    481, 490, 499, 509, 518, 527, 536, 545, 555, 564, 573, 582, 591, 601, 610, 619, 628, 637, 646, 656,
+    665, 674, 683, 692, 702, 711, 720, 729, 738, 748, 757, 766, 775, 784, 794, 803, 812, 821, 830, 840,
+    849, 858, 867, 876, 886, 895, 904, 913, 922, 931, 941, 950, 959, 968, 977, 987, 996, 1005, 1014, 1023,
+};
 
 // More records than a 16-bit counter can count: 70,000 faces of one object at
 // 100 depths, emitted in shuffled depth order, sort descending and stable.
@@ -209,7 +214,7 @@ TEST(SortFaces, FrameOf70000FacesSortsCorrectlyAndStably)
         ASSERT_FALSE(seen[f.FaceIndex]) << "face " << f.FaceIndex << " twice";
         seen[f.FaceIndex] = true;
         const uint32_t depth = object.Faces[f.FaceIndex].Index[0] / 3;   // vertices 3d..3d+2 lie at depth d
-        EXPECT_EQ(f.Key, KeyAtViewDepth(100.0 + 8.0 * depth)) << "depth " << depth;
+        EXPECT_EQ(f.Key, KeyAtDepth[depth]) << "depth " << depth;
         if (i == 0) continue;
         const SceneFace& before = scene.FaceBuffer[i - 1];
         ASSERT_GE(SortKey(before), SortKey(f)) << i;
