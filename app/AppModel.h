@@ -92,15 +92,17 @@ public:
     // the front end shows: faces, rate and the frame's stage times.
     FrameResult RunFrame(FrameTarget* target);
 
-    // The steps RunFrame takes, each on its own for tests and benchmarks:
-    void AnimateFrame();                        // steps 1-4: objects, camera, light, time
-    // Step 7: counts the frame; frames per second since the reset, or
-    // RateUnknown when no whole millisecond has passed since it.
+    // The parts of RunFrame, each on its own for tests and benchmarks.
+    // Turns the objects (with Rotate), moves the camera (with MoveCamera) and
+    // the light along the layout's paths, and advances AnimationTime.
+    void AnimateFrame();
+    // Counts the frame; frames per second since the reset, or RateUnknown
+    // when no whole millisecond has passed since it.
     float CountFrame();
     // Label1's text: "%.3g" of the rate ("57.3", "100", "1.2e+03"); "--" when
     // the rate is RateUnknown.
     static void FormatRate(float rate, char (&text)[RateTextSize]);
-    // Step 8's arithmetic: each gauge is trunc(100 x its stage time / S), S
+    // The gauges' values: each gauge is trunc(100 x its stage time / S), S
     // the sum of the six, clamped to 0..100. False (gauges unchanged) when S
     // is not above 0.
     static bool ComputeStageGauges(const StageTimings& times, StageGauges* gauges);

@@ -80,8 +80,8 @@ void DefaultShowMessage(const std::string& text)
     fl_alert("%s", text.c_str());
 }
 
-// The window's frame: the panel paints it now (OnPaint draws the model) and
-// swaps its buffers itself.
+// The window's frame: the panel paints it straight away (Repaint runs OnPaint,
+// which draws the model) and swaps its buffers itself.
 class PanelFrameTarget : public FrameTarget {
 public:
     explicit PanelFrameTarget(TOpenGLPanel* panel) : panel_(panel) {}

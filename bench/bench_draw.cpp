@@ -57,7 +57,8 @@ BENCHMARK(BM_Draw)
     ->UseRealTime()   // the rasteriser works in its own threads
     ->Unit(benchmark::kMillisecond);
 
-// Steps 1-4 of a frame: with "Rotate" the 1000-object layout turns every object.
+// A frame's animation (objects, camera, light, time): with "Rotate" the
+// 1000-object layout turns every object.
 void BM_AnimateFrame(benchmark::State& state)
 {
     Application app(int(state.range(0)), int32_t(ShadingMode::Flat));
@@ -66,7 +67,8 @@ void BM_AnimateFrame(benchmark::State& state)
 }
 BENCHMARK(BM_AnimateFrame)->ArgName("layout")->Arg(AppModel::LayoutThousand)->Arg(AppModel::LayoutTen);
 
-// Step 7 without its label: one clock reading and a division.
+// Counting a frame, without formatting the rate's label: one clock reading
+// and a division.
 void BM_CountFrame(benchmark::State& state)
 {
     Application app(AppModel::LayoutTen, int32_t(ShadingMode::Flat));

@@ -10,7 +10,7 @@
 //   CheckedFile out;
 //   std::string error;
 //   if (!out.Open(path, &error)) { report error; return ExitFailed; }
-//   out.Write(bytes.data(), bytes.size());        // or fprintf(out.Stream(), ...)
+//   out.Write(bytes.data(), bytes.size());
 //   if (!out.Close(&error)) { report error; return ExitFailed; }
 //
 // where "report" is one line: fprintf(stderr, "pelvaro-cli <command>: %s\n", error.c_str()).
@@ -28,8 +28,6 @@ public:
 
     // Creates or truncates fileName. False with "cannot write "<file>": <reason>" in *error.
     bool Open(const std::string& fileName, std::string* error);
-    // The open stream, for fprintf; Close checks what was written through it.
-    std::FILE* Stream() const { return file_; }
     // A failure is kept (with its reason) for Close to report.
     void Write(const void* data, size_t size);
     // Flushes and closes. False with "cannot write "<file>": <reason>" in *error

@@ -189,8 +189,3 @@ std::string GLRenderer()
 {
     return GLString(GL_RENDERER);
 }
-
-std::string GLVersion()
-{
-    return GLString(GL_VERSION);
-}

@@ -76,4 +76,3 @@ struct ContextDescription {
 };
 ContextDescription DescribePanelContext();
 std::string GLRenderer();                   // GL_RENDERER of the current context
-std::string GLVersion();                    // GL_VERSION

@@ -77,7 +77,8 @@ PIPELINE_LOOP void TransformVertices(Vertex* vertices, uint32_t count, const Wid
     for (uint32_t p = 0; p < count; p++) TransformVertex(vertices[p], world, view, camera, projection);
 }
 
-// Normals are directions: the matrix has no translation by now.
+// Normals are directions: rotation is the world matrix with its translation
+// cleared.
 PIPELINE_LOOP void RotateVertexNormals(Vertex* normals, uint32_t count, const WideMatrix& rotation)
 {
     for (uint32_t p = 0; p < count; p++) normals[p].World = Point3(rotation, normals[p].Local);

@@ -55,7 +55,6 @@ public:
         XSync(display_, False);
         return TrappedError;
     }
-    int Code() const { return TrappedError; }
 
 private:
     Display* display_;

@@ -207,7 +207,6 @@ private:
     void ReportError(const char* prefix, int code);   // "prefix:code"
     bool Bind(bool report);
     void Release();
-    void ShowWithoutContext();
 };
 
 // The ramp of Palette.cpp: 2^cColorBits entries spreading each channel's bit

@@ -16,16 +16,16 @@
 // allowed (reads there fail).
 class ChunkInput {
 public:
-    explicit ChunkInput(std::FILE* f) : File(f) {}
+    explicit ChunkInput(std::FILE* f) : file_(f) {}
     ChunkInput(const ChunkInput&) = delete;
     ChunkInput& operator=(const ChunkInput&) = delete;
 
     // All n bytes, or false.
     bool Read(void* out, size_t n)
     {
-        if (n <= Length - At) {
-            std::memcpy(out, Window + At, n);
-            At += n;
+        if (n <= length_ - at_) {
+            std::memcpy(out, window_ + at_, n);
+            at_ += n;
             return true;
         }
         return ReadSlow(out, n);
@@ -33,21 +33,21 @@ public:
     // The next byte, or EOF.
     int Get()
     {
-        if (At < Length) return Window[At++];
+        if (at_ < length_) return window_[at_++];
         uint8_t c;
         return ReadSlow(&c, 1) ? c : EOF;
     }
-    long Tell() const { return Start + long(At); }
+    long Tell() const { return start_ + long(at_); }
     bool Seek(long offset);   // false when the stream cannot seek there
-    bool Failed() const { return std::ferror(File) != 0; }
+    bool Failed() const { return std::ferror(file_) != 0; }
 
 private:
     bool ReadSlow(void* out, size_t n);
-    std::FILE* File;
-    long Start = 0;      // file offset of Window[0]; the stream stands at Start + Length
-    size_t Length = 0;   // bytes in Window
-    size_t At = 0;       // the read position in Window
-    uint8_t Window[1 << 16];
+    std::FILE* file_;
+    long start_ = 0;      // file offset of window_[0]; the stream stands at start_ + length_
+    size_t length_ = 0;   // bytes in window_
+    size_t at_ = 0;       // the read position in window_
+    uint8_t window_[1 << 16];
 };
 
 // Every read is checked; a decoder returns at its first failed one.

@@ -15,17 +15,17 @@ int DecodeObjectBlock(ChunkInput& f, int indent, long end)
     CurrentLoad.VertexBase = TargetMesh->VertexCount;
     WalkChunks(f, indent, end);
     CurrentLoad.VertexBase = outerBase;
-    return 0;
+    return StatusOk;
 }
 
 int DecodeVertexList(ChunkInput& f, int indent, long)
 {
     uint16_t count;
-    if (!ReadU16(f, &count)) return 0;
+    if (!ReadU16(f, &count)) return StatusOk;
     TraceAt(indent).Text("Vertices: ").Int(count).Char('\n');
     for (uint32_t i = 0; i < count; i++) {
         float p[3];
-        if (!ReadF32s(f, p, 3)) return 0;
+        if (!ReadF32s(f, p, 3)) return StatusOk;
         // "%*s    X: %f, Y: %f, Z: %f\n"
         TraceAt(indent).Text("    X: ").Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]).Char('\n');
         if (CurrentLoad.Stats.Vertices >= CurrentLoad.VertexRoom)
@@ -33,7 +33,7 @@ int DecodeVertexList(ChunkInput& f, int indent, long)
         else if (TargetMesh->AddVertex(p[0], -p[2], p[1]) == StatusOk)   // the file's Z is up
             CurrentLoad.Stats.Vertices++;
     }
-    return 0;
+    return StatusOk;
 }
 
 // A corner outside the mesh would send AddFace and the pipeline outside the
@@ -55,12 +55,12 @@ static void AddFileFace(uint16_t a, uint16_t b, uint16_t c)
 int DecodeFaceList(ChunkInput& f, int indent, long end)
 {
     uint16_t count;
-    if (!ReadU16(f, &count)) return 0;
+    if (!ReadU16(f, &count)) return StatusOk;
     TraceAt(indent).Text("Faces: ").Int(count).Char('\n');
     for (uint32_t i = 0; i < count; i++) {
         uint16_t a, b, c, flags;
-        if (!ReadU16(f, &a) || !ReadU16(f, &b) || !ReadU16(f, &c)) return 0;
-        if (!ReadU16(f, &flags)) return 0;
+        if (!ReadU16(f, &a) || !ReadU16(f, &b) || !ReadU16(f, &c)) return StatusOk;
+        if (!ReadU16(f, &flags)) return StatusOk;
         // "%*s  A %d, B %d, C %d, 0x%X:", then the face is added, then
         // " AB %d BC %d CA %d UWrap %d VWrap %d\n" with flag bits 2, 1, 0, 3, 4
         TraceAt(indent).Text("  A ").Int(a).Text(", B ").Int(b).Text(", C ").Int(c).Text(", 0x").HexUpper(flags).Char(':');
@@ -71,7 +71,7 @@ int DecodeFaceList(ChunkInput& f, int indent, long end)
             .Char('\n');
     }
     WalkChunks(f, indent, end);   // face material and smoothing groups follow the faces
-    return 0;
+    return StatusOk;
 }
 
 int DecodeFaceMaterial(ChunkInput& f, int indent, long)
@@ -79,28 +79,28 @@ int DecodeFaceMaterial(ChunkInput& f, int indent, long)
     TraceAt(indent).Text("Material name for faces: \"");
     ReadName(f);
     uint16_t count;
-    if (!ReadU16(f, &count)) return 0;
+    if (!ReadU16(f, &count)) return StatusOk;
     TraceAt(indent).Text("Faces with this material: ").Int(count).Char('\n');
     for (uint32_t i = 0; i < count; i++) {
         uint16_t face;
-        if (!ReadU16(f, &face)) return 0;
+        if (!ReadU16(f, &face)) return StatusOk;
         TraceAt(indent).Text("    Face ").Int(face).Char('\n');
     }
-    return 0;
+    return StatusOk;
 }
 
 int DecodeMappingsList(ChunkInput& f, int indent, long)
 {
     uint16_t count;
-    if (!ReadU16(f, &count)) return 0;
+    if (!ReadU16(f, &count)) return StatusOk;
     TraceAt(indent).Text("Vertices: ").Int(count).Char('\n');   // the vertex list's label on purpose
     for (uint32_t i = 0; i < count; i++) {
         float uv[2];
-        if (!ReadF32s(f, uv, 2)) return 0;
+        if (!ReadF32s(f, uv, 2)) return StatusOk;
         // "%*s    U: %f, V: %f\n"
         TraceAt(indent).Text("    U: ").Fixed(uv[0]).Text(", V: ").Fixed(uv[1]).Char('\n');
     }
-    return 0;
+    return StatusOk;
 }
 
 // The only decoder bounded by its chunk's end: masks follow one another to it.
@@ -108,25 +108,25 @@ int DecodeSmoothings(ChunkInput& f, int indent, long end)
 {
     for (long at = f.Tell(); at >= 0 && at < end; at = f.Tell()) {
         uint32_t mask;
-        if (!ReadU32(f, &mask)) return 0;
+        if (!ReadU32(f, &mask)) return StatusOk;
         TraceWriter& line = TraceAt(indent).Text("Smoothing groups: ");
         for (uint32_t rest = mask; rest != 0; rest &= rest - 1)   // set bits, lowest first
             line.Int(__builtin_ctz(rest) + 1).Text(", ");
         line.Char('\n');
     }
-    return 0;
+    return StatusOk;
 }
 
 // Traced only: vertices go into the mesh as the file gives them.
 int DecodeMatrix(ChunkInput& f, int indent, long)
 {
     float m[9];
-    if (!ReadF32s(f, m, 9)) return 0;
+    if (!ReadF32s(f, m, 9)) return StatusOk;
     TraceAt(indent).Text("Rotation matrix:\n");
     for (int row = 0; row < 3; row++)
         TraceAt(indent).Text("    ").Fixed(m[3 * row]).Text(", ").Fixed(m[3 * row + 1]).Text(", ").Fixed(m[3 * row + 2]).Char('\n');
     float t[3];
-    if (!ReadF32s(f, t, 3)) return 0;
+    if (!ReadF32s(f, t, 3)) return StatusOk;
     TraceAt(indent).Text("Translation matrix: ").Fixed(t[0]).Text(", ").Fixed(t[1]).Text(", ").Fixed(t[2]).Char('\n');
-    return 0;
+    return StatusOk;
 }

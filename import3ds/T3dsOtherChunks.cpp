@@ -7,68 +7,68 @@
 int DecodeRgbFloat(ChunkInput& f, int indent, long)
 {
     float rgb[3];
-    if (!ReadF32s(f, rgb, 3)) return 0;
+    if (!ReadF32s(f, rgb, 3)) return StatusOk;
     TraceAt(indent).Text("    Red: ").Fixed(rgb[0]).Text(", Green: ").Fixed(rgb[1]).Text(", Blue: ").Fixed(rgb[2]).Char('\n');
-    return 0;
+    return StatusOk;
 }
 
 int DecodeRgbByte(ChunkInput& f, int indent, long)
 {
     uint8_t r, g, b;
-    if (!ReadU8(f, &r) || !ReadU8(f, &g) || !ReadU8(f, &b)) return 0;
+    if (!ReadU8(f, &r) || !ReadU8(f, &g) || !ReadU8(f, &b)) return StatusOk;
     TraceAt(indent).Text("    Red: ").Int(r).Text(", Green: ").Int(g).Text(", Blue: ").Int(b).Char('\n');
-    return 0;
+    return StatusOk;
 }
 
 int DecodeLight(ChunkInput& f, int indent, long end)
 {
     float p[3];
-    if (!ReadF32s(f, p, 3)) return 0;   // no position: the sub-chunks are not walked either
+    if (!ReadF32s(f, p, 3)) return StatusOk;   // no position: the sub-chunks are not walked either
     TraceAt(indent).Text("    X: ").Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]).Char('\n');
     WalkChunks(f, indent, end);
-    return 0;
+    return StatusOk;
 }
 
 int DecodeSpotlight(ChunkInput& f, int indent, long)
 {
     float s[5];   // target x, y, z; hotspot; falloff
-    if (!ReadF32s(f, s, 5)) return 0;
+    if (!ReadF32s(f, s, 5)) return StatusOk;
     TraceAt(indent).Text("    Target X: ").Fixed(s[0]).Text(", Y: ").Fixed(s[1]).Text(", Z: ").Fixed(s[2]);
     LoadTrace.Text("; Hotspot ").Fixed(s[3]).Text(", Falloff ").Fixed(s[4]).Char('\n');
-    return 0;
+    return StatusOk;
 }
 
 // A camera's sub-chunks are not walked.
 int DecodeCamera(ChunkInput& f, int indent, long)
 {
     float c[8];   // position x, y, z; target x, y, z; bank; lens
-    if (!ReadF32s(f, c, 8)) return 0;
+    if (!ReadF32s(f, c, 8)) return StatusOk;
     TraceAt(indent).Text("    Position: X: ").Fixed(c[0]).Text(", Y: ").Fixed(c[1]).Text(", Z: ").Fixed(c[2]).Char('\n');
     TraceAt(indent).Text("    Target: X: ").Fixed(c[3]).Text(", Y: ").Fixed(c[4]).Text(", Z: ").Fixed(c[5]).Char('\n');
     TraceAt(indent).Text("    Bank: ").Fixed(c[6]).Text(", Lens: ").Fixed(c[7]).Char('\n');
-    return 0;
+    return StatusOk;
 }
 
 int DecodeMaterialName(ChunkInput& f, int indent, long)
 {
     TraceAt(indent).Text("Material name \"");
     ReadName(f);
-    return 0;
+    return StatusOk;
 }
 
 int DecodeMapFilename(ChunkInput& f, int indent, long)
 {
     TraceAt(indent).Text("Map filename \"");
     ReadName(f);
-    return 0;
+    return StatusOk;
 }
 
 int DecodeFrames(ChunkInput& f, int indent, long)
 {
     int32_t first, last;
-    if (!ReadI32(f, &first) || !ReadI32(f, &last)) return 0;
+    if (!ReadI32(f, &first) || !ReadI32(f, &last)) return StatusOk;
     TraceAt(indent).Text("    Start: ").Int(first).Text(", End: ").Int(last).Char('\n');
-    return 0;
+    return StatusOk;
 }
 
 int DecodeTrackObjName(ChunkInput& f, int indent, long)
@@ -76,27 +76,27 @@ int DecodeTrackObjName(ChunkInput& f, int indent, long)
     TraceAt(indent).Text("Track object name \"");
     ReadName(f);
     uint16_t flags1, flags2, parent;
-    if (!ReadU16(f, &flags1) || !ReadU16(f, &flags2)) return 0;
-    if (!ReadU16(f, &parent)) return 0;
+    if (!ReadU16(f, &flags1) || !ReadU16(f, &flags2)) return StatusOk;
+    if (!ReadU16(f, &parent)) return StatusOk;
     TraceAt(indent).Text("Object name data: Flags 0x").HexUpper(flags1).Text(", 0x").HexUpper(flags2).Text(", Parent ");
     LoadTrace.Int(parent).Char('\n');
-    return 0;
+    return StatusOk;
 }
 
 int DecodePivotPoint(ChunkInput& f, int indent, long)
 {
     float p[3];
-    if (!ReadF32s(f, p, 3)) return 0;
+    if (!ReadF32s(f, p, 3)) return StatusOk;
     TraceAt(indent).Text("  Pivot at X: ").Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]).Char('\n');
-    return 0;
+    return StatusOk;
 }
 
 int DecodeObjectNumber(ChunkInput& f, int indent, long)
 {
     uint16_t number;
-    if (!ReadU16(f, &number)) return 0;
+    if (!ReadU16(f, &number)) return StatusOk;
     TraceAt(indent).Text("Object number: ").Int(number).Char('\n');
-    return 0;
+    return StatusOk;
 }
 
 // --- Keyframer tracks -------------------------------------------------------
@@ -139,15 +139,15 @@ using KeyDataReader = bool (*)(ChunkInput& f, int indent);
 static int DecodeSplineTrack(ChunkInput& f, int indent, const char* countLabel, KeyDataReader readData)
 {
     uint16_t keys;
-    if (!ReadTrackHeader(f, indent, countLabel, &keys)) return 0;
+    if (!ReadTrackHeader(f, indent, countLabel, &keys)) return StatusOk;
     for (uint32_t i = 0; i < keys; i++) {
         uint16_t frame, unshown, flags;
-        if (!ReadU16(f, &frame) || !ReadU16(f, &unshown) || !ReadU16(f, &flags)) return 0;
+        if (!ReadU16(f, &frame) || !ReadU16(f, &unshown) || !ReadU16(f, &flags)) return StatusOk;
         TraceAt(indent).Text("  Frame ").Int(frame, 3).Text(": Flags 0x").HexUpper(flags).Char('\n');
         ReadSplineFlags(f, indent, flags);
-        if (!readData(f, indent)) return 0;
+        if (!readData(f, indent)) return StatusOk;
     }
-    return 0;
+    return StatusOk;
 }
 
 static bool ReadPositionKey(ChunkInput& f, int indent)
@@ -237,16 +237,16 @@ int DecodeMorphKeys(ChunkInput& f, int indent, long)
 int DecodeHideKeys(ChunkInput& f, int indent, long)
 {
     uint16_t keys;
-    if (!ReadTrackHeader(f, indent, "Hide", &keys)) return 0;
+    if (!ReadTrackHeader(f, indent, "Hide", &keys)) return StatusOk;
     for (uint32_t i = 0; i < keys; i++) {
         uint16_t frame;
-        if (!ReadU16(f, &frame)) return 0;
+        if (!ReadU16(f, &frame)) return StatusOk;
         TraceAt(indent + 2).Text("Frame: ").Int(frame).Char('\n');
         for (int j = 0; j < 2; j++) {
             uint16_t word;
-            if (!ReadU16(f, &word)) return 0;
+            if (!ReadU16(f, &word)) return StatusOk;
             TraceAt(indent + 2).Text("  Unknown #").Int(j).Text(": 0x").HexLower(word).Char('\n');
         }
     }
-    return 0;
+    return StatusOk;
 }

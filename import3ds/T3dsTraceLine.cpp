@@ -6,12 +6,12 @@
 TraceWriter& TraceWriter::AppendSlow(const char* text, size_t n)
 {
     Flush();
-    if (n > Capacity) {
-        fwrite_unlocked(text, 1, n, Out);
+    if (n > capacity_) {
+        fwrite_unlocked(text, 1, n, out_);
         return *this;
     }
-    std::memcpy(Buffer, text, n);
-    Length = n;
+    std::memcpy(buffer_, text, n);
+    length_ = n;
     return *this;
 }
 
@@ -20,10 +20,10 @@ TraceWriter& TraceWriter::Spaces(int indent)
     // "%*s": a negative width pads as much, on the left of nothing.
     size_t spaces = indent < 0 ? size_t(-int64_t(indent)) : size_t(indent);
     while (spaces > 0) {
-        if (Length == Capacity) Flush();
-        const size_t n = spaces < Capacity - Length ? spaces : Capacity - Length;
-        std::memset(Buffer + Length, ' ', n);
-        Length += n;
+        if (length_ == capacity_) Flush();
+        const size_t n = spaces < capacity_ - length_ ? spaces : capacity_ - length_;
+        std::memset(buffer_ + length_, ' ', n);
+        length_ += n;
         spaces -= n;
     }
     return *this;
@@ -78,7 +78,7 @@ static size_t Decimal(int64_t value, char* out)
 
 TraceWriter& TraceWriter::Int(int64_t value)
 {
-    Length += Decimal(value, Room(NumberRoom));
+    length_ += Decimal(value, Room(NumberRoom));
     return *this;
 }
 
@@ -103,13 +103,13 @@ static size_t Hex(uint64_t value, const char* digits, char* out)
 
 TraceWriter& TraceWriter::HexUpper(uint64_t value)
 {
-    Length += Hex(value, "0123456789ABCDEF", Room(NumberRoom));
+    length_ += Hex(value, "0123456789ABCDEF", Room(NumberRoom));
     return *this;
 }
 
 TraceWriter& TraceWriter::HexLower(uint64_t value)
 {
-    Length += Hex(value, "0123456789abcdef", Room(NumberRoom));
+    length_ += Hex(value, "0123456789abcdef", Room(NumberRoom));
     return *this;
 }
 
@@ -163,6 +163,6 @@ TraceWriter& TraceWriter::Fixed(float value)
         std::memcpy(text + n + i - 2, DigitPairs + (fraction % 100) * 2, 2);
         fraction /= 100;
     }
-    Length += n + 6;
+    length_ += n + 6;
     return *this;
 }

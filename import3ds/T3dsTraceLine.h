@@ -16,7 +16,7 @@
 
 class TraceWriter {
 public:
-    TraceWriter(char* buffer, size_t capacity, std::FILE* out) : Buffer(buffer), Capacity(capacity), Out(out) {}
+    TraceWriter(char* buffer, size_t capacity, std::FILE* out) : buffer_(buffer), capacity_(capacity), out_(out) {}
     TraceWriter(const TraceWriter&) = delete;
     TraceWriter& operator=(const TraceWriter&) = delete;
 
@@ -24,12 +24,12 @@ public:
     void SetStream(std::FILE* out)
     {
         Flush();
-        Out = out;
+        out_ = out;
     }
     void Flush()
     {
-        if (Length > 0) fwrite_unlocked(Buffer, 1, Length, Out);
-        Length = 0;
+        if (length_ > 0) fwrite_unlocked(buffer_, 1, length_, out_);
+        length_ = 0;
     }
 
     TraceWriter& Spaces(int indent);                  // "%*s" given indent and ""
@@ -43,8 +43,8 @@ public:
     TraceWriter& LeftAligned(const char* text, int width);   // "%-*s"
     TraceWriter& Char(char c)
     {
-        if (Length == Capacity) Flush();
-        Buffer[Length++] = c;
+        if (length_ == capacity_) Flush();
+        buffer_[length_++] = c;
         return *this;
     }
     TraceWriter& Fixed(float value);                  // "%f" of the value promoted to double
@@ -56,9 +56,9 @@ public:
 
     TraceWriter& Append(const char* text, size_t n)
     {
-        if (n > Capacity - Length) return AppendSlow(text, n);
-        std::memcpy(Buffer + Length, text, n);
-        Length += n;
+        if (n > capacity_ - length_) return AppendSlow(text, n);
+        std::memcpy(buffer_ + length_, text, n);
+        length_ += n;
         return *this;
     }
 
@@ -67,21 +67,21 @@ private:
     // Where the next n (at most NumberRoom) characters go; writes first if they would not fit.
     char* Room(size_t n)
     {
-        if (n > Capacity - Length) Flush();
-        return Buffer + Length;
+        if (n > capacity_ - length_) Flush();
+        return buffer_ + length_;
     }
     TraceWriter& AppendSlow(const char* text, size_t n);
-    char* Buffer;
-    size_t Capacity;
-    std::FILE* Out;
-    size_t Length = 0;
+    char* buffer_;
+    size_t capacity_;
+    std::FILE* out_;
+    size_t length_ = 0;
 };
 
 class TraceLine : public TraceWriter {
 public:
-    TraceLine(std::FILE* out, int indent) : TraceWriter(Line, sizeof Line, out) { Spaces(indent); }
+    TraceLine(std::FILE* out, int indent) : TraceWriter(line_, sizeof line_, out) { Spaces(indent); }
     ~TraceLine() { Flush(); }
 
 private:
-    char Line[256];   // longer lines go out in parts
+    char line_[256];   // longer lines go out in parts
 };

@@ -142,7 +142,7 @@ int FindChunk(uint16_t id)
     return -1;
 }
 
-int IgnoreChunk(ChunkInput&, int, long) { return 0; }
+int IgnoreChunk(ChunkInput&, int, long) { return StatusOk; }
 
 void ReadName(ChunkInput& f)
 {
@@ -168,18 +168,18 @@ struct DepthGuard {
 int WalkChunks(ChunkInput& f, int indent, long end)
 {
     DepthGuard depth;
-    if (WalkDepth > MaxChunkDepth) return 0;
+    if (WalkDepth > MaxChunkDepth) return StatusOk;
     for (;;) {
         if (CurrentLoad.Stats.BytesRead > CurrentLoad.ReadBound) {   // every level returns from here
             CurrentLoad.Stats.ReadBoundReached = true;
-            return 0;
+            return StatusOk;
         }
         const long start = f.Tell();
-        if (start < 0 || start >= end) return 0;
+        if (start < 0 || start >= end) return StatusOk;
         uint16_t id;
         uint32_t length;
-        if (!ReadU16(f, &id) || !ReadU32(f, &length)) return 0;
-        if (length == 0) return 0;
+        if (!ReadU16(f, &id) || !ReadU32(f, &length)) return StatusOk;
+        if (length == 0) return StatusOk;
         const long chunkEnd = start + long(length);
         const int kind = FindChunk(id);
         if (kind >= 0) {
@@ -192,20 +192,20 @@ int WalkChunks(ChunkInput& f, int indent, long end)
             else
                 WalkChunks(f, indent + 2, chunkEnd);
         }
-        if (!f.Seek(chunkEnd)) return 0;
-        if (f.Failed()) return 0;
+        if (!f.Seek(chunkEnd)) return StatusOk;
+        if (f.Failed()) return StatusOk;
     }
 }
 
 bool ChunkInput::Seek(long offset)
 {
-    if (offset >= Start && offset - Start <= long(Length)) {   // within the window: no call
-        At = size_t(offset - Start);
+    if (offset >= start_ && offset - start_ <= long(length_)) {   // within the window: no call
+        at_ = size_t(offset - start_);
         return true;
     }
-    if (std::fseek(File, offset, SEEK_SET) != 0) return false;
-    Start = offset;
-    Length = At = 0;
+    if (std::fseek(file_, offset, SEEK_SET) != 0) return false;
+    start_ = offset;
+    length_ = at_ = 0;
     return true;
 }
 
@@ -213,16 +213,16 @@ bool ChunkInput::Seek(long offset)
 // most 4 bytes, far below the window's size.
 bool ChunkInput::ReadSlow(void* out, size_t n)
 {
-    const size_t have = Length - At;
-    std::memcpy(out, Window + At, have);
-    Start += long(Length);
-    Length = fread_unlocked(Window, 1, sizeof Window, File);
+    const size_t have = length_ - at_;
+    std::memcpy(out, window_ + at_, have);
+    start_ += long(length_);
+    length_ = fread_unlocked(window_, 1, sizeof window_, file_);
     const size_t need = n - have;
-    if (Length < need) {   // the file ends inside the read: the position is its end
-        At = Length;
+    if (length_ < need) {   // the file ends inside the read: the position is its end
+        at_ = length_;
         return false;
     }
-    std::memcpy(static_cast<uint8_t*>(out) + have, Window, need);
-    At = need;
+    std::memcpy(static_cast<uint8_t*>(out) + have, window_, need);
+    at_ = need;
     return true;
 }

@@ -59,7 +59,9 @@ private:
 // Decoders share this signature: the input stands right after the chunk's
 // 6-byte header, indent is the number of spaces before each trace line, end
 // is the file offset where the chunk ends. The walker seeks to end afterwards
-// whatever the decoder read, so a decoder may stop anywhere.
+// whatever the decoder read, so a decoder may stop anywhere. Decoders and the
+// walker return StatusOk: a read that fails ends the chunk, not the load (a
+// damaged file is read as far as it goes).
 using ChunkHandler = int (*)(ChunkInput& f, int indent, long end);
 
 // One known chunk kind. A null decoder marks a container: its data part is
