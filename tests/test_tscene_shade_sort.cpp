@@ -182,6 +182,7 @@ TEST(SortFaces, MatchesAStableDescendingSort)
 // 40-digit arithmetic; no sum lies within 0.008 of a whole number, far beyond
 // float rounding. A field of view of pi/4 changes one key, a far plane at
 // infinity 57, a near plane at 0 59.
+// clang-format off
 const int32_t KeyAtDepth[100] = {
     113, 122, 132, 141, 150, 159, 168, 178, 187, 196, 205, 214, 224, 233, 242, 251, 260, 270, 279, 288,
     297, 306, 316, 325, 334, 343, 352, 361, 371, 380, 389, 398, 407, 417, 426, 435, 444, 453, 463, 472,
@@ -189,6 +190,7 @@ const int32_t KeyAtDepth[100] = {
     665, 674, 683, 692, 702, 711, 720, 729, 738, 748, 757, 766, 775, 784, 794, 803, 812, 821, 830, 840,
     849, 858, 867, 876, 886, 895, 904, 913, 922, 931, 941, 950, 959, 968, 977, 987, 996, 1005, 1014, 1023,
 };
+// clang-format on
 
 // More records than a 16-bit counter can count: 70,000 faces of one object at
 // 100 depths, emitted in shuffled depth order, sort descending and stable.
