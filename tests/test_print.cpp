@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <limits>
-#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
@@ -64,10 +63,10 @@ TEST(BuildPrintDocument, NoExtentGivesOneBlankPage)
     page.PageWidthPt = 595.0;
     page.PageHeightPt = 842.0;
     const std::vector<uint8_t> rgb(4 * 2 * 3, 0);                  // black: ink if it were drawn
-    const std::string path = "/tmp/pelvaro-blank-" + std::to_string(getpid()) + ".pdf";
+    const std::string path = TempPath("blank.pdf");
     for (const PrintPlacement place : {PrintPlacement{54, 54, 2372, 0}, PrintPlacement{54, 54, 0, 1892}}) {
         SCOPED_TRACE(std::to_string(place.Width) + " x " + std::to_string(place.Height));
-        std::ofstream(path, std::ios::binary) << BuildPrintDocument(page, place, 4, 2, rgb.data());
+        ASSERT_TRUE(WriteFile(path, BuildPrintDocument(page, place, 4, 2, rgb.data()))) << path;
         const std::string info = CommandOutput("pdfinfo '" + path + "' 2>&1");
         EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
         EXPECT_NE(info.find("595 x 842 pts"), std::string::npos) << info;
@@ -86,15 +85,7 @@ TEST(BuildPrintDocument, NoExtentGivesOneBlankPage)
 
 class PrintOnCups : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string error;
-        bool skip = false;
-        if (!cups_.Start(&error, &skip)) {
-            if (skip) GTEST_SKIP() << "no private print server: " << error;
-            FAIL() << error;
-        }
-    }
+    void SetUp() override { START_CUPS_SERVER(cups_); }
     std::vector<std::string> messages_;
     PrintMessageFn Record() { return [this](const std::string& m) { messages_.push_back(m); }; }
     CupsServer cups_;

@@ -93,7 +93,7 @@ TEST_F(PanelUtilities, SavedFileHoldsTheCapturedFrame)
     ASSERT_TRUE(panel_->CaptureFrame(captured));
     ASSERT_EQ(captured, Quarters(PanelW, PanelH)) << "the frame is read right side up";
 
-    const std::string path = (fs::temp_directory_path() / ("pelvaro-save-" + std::to_string(getpid()) + ".bmp")).string();
+    const std::string path = TempPath("save.bmp");
     panel_->SaveOpenGLPanelToFile(path);
     std::unique_ptr<BMPTexture> back = LoadBMPTexture(path.c_str(), false);
     fs::remove(path);
@@ -187,12 +187,8 @@ int CompletedJob(const CupsServer& cups, std::string* error)
 TEST_F(PanelUtilities, PrintsOnePageWithThePictureAtItsPlaceAndSize)
 {
     CupsServer cups;
+    START_CUPS_SERVER(cups);
     std::string error;
-    bool skip = false;
-    if (!cups.Start(&error, &skip)) {
-        if (skip) GTEST_SKIP() << "no private print server: " << error;
-        FAIL() << error;
-    }
     panel_->SetOpenGLPixelsPerInch(0);           // proportional at 0 prints as at 96, and keeps 96
     panel_->PrintOpenGLPanel();
     EXPECT_TRUE(messages_.empty()) << ::testing::PrintToString(messages_);
@@ -232,13 +228,9 @@ TEST_F(PanelUtilities, PrintsOnePageWithThePictureAtItsPlaceAndSize)
 TEST_F(PanelUtilities, PrintOnAPrinterWithHardwareMarginsStartsAtItsPrintableArea)
 {
     CupsServer cups;
+    START_CUPS_SERVER(cups);
     std::string error;
-    bool skip = false;
-    if (!cups.Start(&error, &skip)) {
-        if (skip) GTEST_SKIP() << "no private print server: " << error;
-        FAIL() << error;
-    }
-    const std::string ppd = (fs::temp_directory_path() / ("pelvaro-margins-" + std::to_string(getpid()) + ".ppd")).string();
+    const std::string ppd = TempPath("margins.ppd");
     const std::string edit = "sed -e 's|^\\*ImageableArea A4/A4: .*|*ImageableArea A4/A4: \"36 54 559 806\"|' "
                              "-e 's|^\\*HWMargins: .*|*HWMargins: 36 54 36 36|' "
                              "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd > '" + ppd + "'";

@@ -5,6 +5,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 // A throwaway CUPS scheduler on a unix socket in a temporary folder, with one
 // queue "PDF" (cups-pdf, the PDF driver) as the default. CUPS_SERVER points at
 // it, so libcups and the lp tools talk to it alone.
@@ -31,3 +33,15 @@ private:
     std::string root_;
     std::string instanceConf_;
 };
+
+// Starts server (a CupsServer) or leaves the test: skipped where this machine
+// cannot run a private server (not root, cups-pdf missing), failed otherwise.
+#define START_CUPS_SERVER(server)                                                  \
+    do {                                                                           \
+        std::string cupsError_;                                                    \
+        bool cupsSkip_ = false;                                                    \
+        if (!(server).Start(&cupsError_, &cupsSkip_)) {                            \
+            if (cupsSkip_) GTEST_SKIP() << "no private print server: " << cupsError_; \
+            GTEST_FAIL() << cupsError_;                                            \
+        }                                                                          \
+    } while (0)
