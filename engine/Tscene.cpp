@@ -48,6 +48,7 @@ TScene::~TScene()
     std::free(FaceBuffer);
     std::free(SortBuffer);
     std::free(VertexLight_);
+    std::free(KeyCounts_);
 }
 
 int32_t TScene::SetViewport(int32_t width, int32_t height)

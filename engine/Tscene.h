@@ -44,7 +44,7 @@ public:
     T3DObject* Objects;         // intrusive list through T3DObject::Next, head = last added
     TLight* Lights;             // intrusive list through TLight::Next
     SceneFace* FaceBuffer;      // owned
-    SceneFace* SortBuffer;      // owned, same capacity, scratch of the sort
+    SceneFace* SortBuffer;      // owned, same capacity, scratch of the sort (the sort may trade the two blocks)
     uint32_t FaceBufferCount;
     uint32_t FaceBufferCapacity;
     StageTimings StageTimes;
@@ -92,4 +92,5 @@ private:
 
     uint16_t* VertexLight_ = nullptr;     // owned scratch of the Gouraud pass: one intensity per vertex
     uint32_t VertexLightCapacity_ = 0;
+    uint32_t* KeyCounts_ = nullptr;       // owned table of the sort: a count per 16-bit key, all zero between sorts
 };

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "tests/support/FailingAllocations.h"
 #include "tests/support/SceneFixtures.h"
 
 namespace {
@@ -156,21 +158,38 @@ TEST(SortFaces, DescendingByLow16BitsAndStable)
     }
 }
 
-// Random keys with many ties, negatives and high bits set, against a stable
-// sort on the descending 16-bit key.
+// Random keys with many ties and high bits set, against a stable sort on the
+// descending 16-bit key: keys over the whole 16-bit range (negatives among
+// them) and keys within a depth range of 1500 values (one counting pass), each
+// also with the sort's table of key values refused (the two-pass sort alone).
 TEST(SortFaces, MatchesAStableDescendingSort)
 {
-    std::mt19937 random(7);
-    for (int round = 0; round < 20; round++) {
-        std::vector<int32_t> keys(100);
-        for (int32_t& k : keys) k = int32_t(random() % 600) * 0x101 - 300 * 0x101 + int32_t(random() % 3) * 0x10000;
-        std::vector<uint32_t> expected(keys.size());
-        for (uint32_t i = 0; i < expected.size(); i++) expected[i] = i;
-        std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
-            return uint16_t(keys[a]) > uint16_t(keys[b]);
-        });
-        Scene640 scene;
-        EXPECT_EQ(SortedOrder(scene, keys), expected) << "round " << round;
+    struct Case { const char* keys; int32_t span, offset; bool tableRefused; };
+    const Case cases[] = {
+        {"whole range", 600 * 0x101, -300 * 0x101, false},
+        {"whole range, no table", 600 * 0x101, -300 * 0x101, true},
+        {"depth range", 1500, 1000, false},
+        {"depth range, no table", 1500, 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::mt19937 random(7);
+        for (int round = 0; round < 20; round++) {
+            std::vector<int32_t> keys(100);
+            for (int32_t& k : keys) {
+                const int32_t step = c.span > 0xFFFF ? 0x101 : 1;
+                k = int32_t(random() % uint32_t(c.span / step)) * step + c.offset + int32_t(random() % 3) * 0x10000;
+            }
+            std::vector<uint32_t> expected(keys.size());
+            for (uint32_t i = 0; i < expected.size(); i++) expected[i] = i;
+            std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+                return uint16_t(keys[a]) > uint16_t(keys[b]);
+            });
+            Scene640 scene;
+            std::unique_ptr<FailingAllocations> refused;
+            if (c.tableRefused) refused = std::make_unique<FailingAllocations>(0, FailingAllocations::Forever);
+            EXPECT_EQ(SortedOrder(scene, keys), expected) << "round " << round;
+        }
     }
 }
 
