@@ -81,6 +81,15 @@ inline uint32_t RunEnd(const SceneFace* records, uint32_t first, uint32_t count)
     return end;
 }
 
+// The start of the run of records before `end` (end > 0) that share the owner of record end - 1.
+inline uint32_t RunStart(const SceneFace* records, uint32_t end)
+{
+    const T3DObject* owner = records[end - 1].Owner;
+    uint32_t first = end - 1;
+    while (first > 0 && records[first - 1].Owner == owner) first--;
+    return first;
+}
+
 // What ShadeGouraud gives a corner depends on its vertex alone (the clip
 // position and the vertex normal), so a run computes each vertex's intensity
 // once: NotLit marks a vertex not yet met in this run.
@@ -142,13 +151,18 @@ int TScene::ShadeGouraud(SceneFace& face, TLight* lights)
     return StatusOk;
 }
 
+// From the last record back to the first: the cull has just emitted the
+// records and read the faces and corners in buffer order, so the last ones
+// are the ones still in the cache, where a forward walk would start with the
+// ones it has already pushed out. Each record's set-up is independent of the
+// others, so the order leaves every record as it is.
 void TScene::SetupFaces()
 {
-    for (uint32_t first = 0; first < FaceBufferCount;) {
-        const uint32_t end = RunEnd(FaceBuffer, first, FaceBufferCount);
+    for (uint32_t end = FaceBufferCount; end > 0;) {
+        const uint32_t first = RunStart(FaceBuffer, end);
         const Vertex* vertices = FaceBuffer[first].Owner->Vertices;
         const Face* faces = FaceBuffer[first].Owner->Faces;
-        for (uint32_t i = first; i < end; i++) {
+        for (uint32_t i = end; i-- > first;) {
             SceneFace& record = FaceBuffer[i];
             const Face& f = faces[record.FaceIndex];
             record.Corner[0] = vertices[f.Index[0]].Clip;
@@ -156,7 +170,7 @@ void TScene::SetupFaces()
             record.Corner[2] = vertices[f.Index[2]].Clip;
             record.Color = f.Color;
         }
-        first = end;
+        end = first;
     }
 }
 
