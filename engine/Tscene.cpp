@@ -49,6 +49,7 @@ TScene::~TScene()
     std::free(SortBuffer);
     std::free(VertexLight_);
     std::free(KeyCounts_);
+    std::free(VisibleObjects_);
 }
 
 int32_t TScene::SetViewport(int32_t width, int32_t height)
@@ -58,6 +59,7 @@ int32_t TScene::SetViewport(int32_t width, int32_t height)
     CentreX = float(width / 2 - 1);    // integer division first: 641 gives 319 as 640 does
     CentreY = float(height / 2 - 1);
     Objects = nullptr;                 // the listed items keep their stale links
+    ObjectsAdded_ = 0;
     Lights = nullptr;
     FieldOfView = 0.785375f;           // on purpose, not pi/4
     NearPlane = 1.0f;
@@ -86,11 +88,28 @@ int32_t TScene::SetFieldOfView(float angle)
 }
 
 // Pushes at the head: Render visits the most recently added object first.
+// Makes room for one more in Render's list of visible objects (if it cannot,
+// Render walks the object list instead).
 int32_t TScene::AddObject(T3DObject* object)
 {
     object->Next = Objects;
     Objects = object;
+    ObjectsAdded_++;
+    ReserveVisibleList(ObjectsAdded_);
     return StatusOk;
+}
+
+// Room for `objects` entries; grows only, doubling, and keeps the old block
+// when the larger one cannot be had.
+void TScene::ReserveVisibleList(uint32_t objects)
+{
+    if (objects <= VisibleCapacity_) return;
+    const uint32_t doubled = VisibleCapacity_ > UINT32_MAX / 2 ? UINT32_MAX : VisibleCapacity_ * 2;
+    const uint32_t capacity = objects > doubled ? objects : doubled;
+    void* grown = std::realloc(VisibleObjects_, size_t(capacity) * sizeof(T3DObject*));
+    if (grown == nullptr) return;
+    VisibleObjects_ = static_cast<T3DObject**>(grown);
+    VisibleCapacity_ = capacity;
 }
 
 int32_t TScene::AddLight(TLight* light)
@@ -103,6 +122,7 @@ int32_t TScene::AddLight(TLight* light)
 void TScene::ClearObjects()
 {
     Objects = nullptr;
+    ObjectsAdded_ = 0;
 }
 
 // Both buffers to FaceBufferCount + 50 records, FaceBuffer first. A failed

@@ -83,6 +83,9 @@ private:
     void BuildProjectionMatrix();
     void TransformVisibleObjects();   // sphere test, then world -> view -> clip per vertex
     int EmitFrontFaces();             // StatusGrowFailed when a face buffer could not grow
+    int EmitObjectFaces(T3DObject* obj);
+    bool ListVisible(T3DObject* obj);
+    void ReserveVisibleList(uint32_t objects);
     int GrowFaceBuffers();            // both buffers to FaceBufferCount + 50 records
     void SetupFaces();
     void ShadeFaces();
@@ -92,5 +95,10 @@ private:
 
     uint16_t* VertexLight_ = nullptr;     // owned scratch of the Gouraud pass: one intensity per vertex
     uint32_t VertexLightCapacity_ = 0;
+    T3DObject** VisibleObjects_ = nullptr;   // owned: the frame's visible objects in list order
+    uint32_t VisibleCapacity_ = 0;           // made by AddObject: room for every object added
+    uint32_t ObjectsAdded_ = 0;              // by AddObject since the list was last emptied
+    uint32_t VisibleCount_ = 0;
+    bool VisibleListed_ = false;            // false: the list could not hold them all; the cull walks Objects
     uint32_t* KeyCounts_ = nullptr;       // owned table of the sort: a count per 16-bit key, all zero between sorts
 };

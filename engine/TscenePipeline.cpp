@@ -209,56 +209,98 @@ void TScene::BuildProjectionMatrix()
     ProjectionMatrix.e[14] = float(-(std::sin(h) * n) / depthScale);
 }
 
+namespace {
+
+// The vertices and vertex normals of one object that passed the sphere test.
+void TransformObject(T3DObject& obj, const WideMatrix& view, const Floats4& camera, const WideMatrix& projection)
+{
+    obj.WorldMatrix.SetIdentity();
+    SetRotationElements(obj.WorldMatrix, obj.Rotation.x, obj.Rotation.y, obj.Rotation.z);
+    obj.WorldMatrix.e[12] = obj.Position.x;
+    obj.WorldMatrix.e[13] = obj.Position.y;
+    obj.WorldMatrix.e[14] = obj.Position.z;
+    TransformVertices(obj.Vertices, obj.VertexCount, Widen(obj.WorldMatrix), view, camera, projection);
+
+    obj.WorldMatrix.e[12] = obj.WorldMatrix.e[13] = obj.WorldMatrix.e[14] = 0.0f;   // rotation only from here
+    if (obj.NormalsValid) RotateVertexNormals(obj.VertexNormals, obj.VertexCount, Widen(obj.WorldMatrix));
+}
+
+}  // namespace
+
+// The cull of one object into FaceBuffer. An object whose faces all fit in
+// the buffer as it is takes the fused loop; otherwise the buffers grow face
+// by face, 50 records at a time, as the growth rule says.
+int TScene::EmitObjectFaces(T3DObject* obj)
+{
+    const WideMatrix rotation = Widen(obj->WorldMatrix);
+    const double cx = double(CameraPosition.x) - obj->Position.x;
+    const double cy = double(CameraPosition.y) - obj->Position.y;
+    const double cz = double(CameraPosition.z) - obj->Position.z;
+    if (FaceBufferCapacity - FaceBufferCount >= obj->FaceCount) {
+        FaceBufferCount += CullObject(obj, rotation, cx, cy, cz, FaceBuffer + FaceBufferCount);
+        return StatusOk;
+    }
+    RotateFaceNormals(obj->Faces, obj->FaceCount, rotation);
+    for (uint32_t i = 0; i < obj->FaceCount; i++) {
+        const Face& face = obj->Faces[i];
+        if (!FacesCamera(face.Normal.World, cx, cy, cz) || !CornersInMesh(face, obj->VertexCount)) continue;
+        if (FaceBufferCount + 1 > FaceBufferCapacity && GrowFaceBuffers() != StatusOk) return StatusGrowFailed;
+        StartRecord(FaceBuffer[FaceBufferCount++], obj, i);
+    }
+    return StatusOk;
+}
+
 // Object pass: whole objects are rejected by one product and six comparisons
-// before any vertex is touched. A rejected object keeps its old slots.
+// before any vertex is touched. A rejected object keeps its old slots. The
+// objects that pass are listed (VisibleObjects_, in list order) and then
+// transformed from the last to the first, so that the cull, which must emit
+// them in list order, finds the first ones' vertices still in the cache.
+// Each object's transform is independent of the others, so the order changes
+// no result. Without room for the list the objects are transformed as they
+// are met and the cull walks the object list. The list is never grown here:
+// AddObject makes its room, so a frame allocates nothing.
 void TScene::TransformVisibleObjects()
 {
     const WideMatrix view = Widen(ViewMatrix);
     const WideMatrix projection = Widen(ProjectionMatrix);
     const Floats4 camera{CameraPosition.x, CameraPosition.y, CameraPosition.z, 0.0f};
+    VisibleCount_ = 0;
+    VisibleListed_ = true;
     for (T3DObject* obj = Objects; obj != nullptr; obj = obj->Next) {
         const Matrix4x1 relative{obj->Position.x - CameraPosition.x, obj->Position.y - CameraPosition.y,
                                  obj->Position.z - CameraPosition.z, 1.0f};
         const Matrix4x1 centre = MatrixTimesVector(ProjectionMatrix, MatrixTimesVector(ViewMatrix, relative));
         obj->Visible = SphereInView(centre, obj->Radius);
         if (!obj->Visible) continue;
-
-        obj->WorldMatrix.SetIdentity();
-        SetRotationElements(obj->WorldMatrix, obj->Rotation.x, obj->Rotation.y, obj->Rotation.z);
-        obj->WorldMatrix.e[12] = obj->Position.x;
-        obj->WorldMatrix.e[13] = obj->Position.y;
-        obj->WorldMatrix.e[14] = obj->Position.z;
-        TransformVertices(obj->Vertices, obj->VertexCount, Widen(obj->WorldMatrix), view, camera, projection);
-
-        obj->WorldMatrix.e[12] = obj->WorldMatrix.e[13] = obj->WorldMatrix.e[14] = 0.0f;   // rotation only from here
-        if (obj->NormalsValid) RotateVertexNormals(obj->VertexNormals, obj->VertexCount, Widen(obj->WorldMatrix));
+        if (VisibleListed_ && ListVisible(obj)) continue;
+        VisibleListed_ = false;
+        TransformObject(*obj, view, camera, projection);
     }
+    for (uint32_t k = VisibleCount_; k-- > 0;) TransformObject(*VisibleObjects_[k], view, camera, projection);
+}
+
+// Appends to the list of visible objects, which AddObject made room for.
+bool TScene::ListVisible(T3DObject* obj)
+{
+    if (VisibleCount_ == VisibleCapacity_) return false;
+    VisibleObjects_[VisibleCount_++] = obj;
+    return true;
 }
 
 // Cull pass: one normal rotation and one dot product per face. Back faces are
-// judged from the object's centre, not from the face. An object whose faces
-// all fit in the buffer as it is takes the fused loop; otherwise the buffers
-// grow face by face, 50 records at a time, as the growth rule says.
+// judged from the object's centre, not from the face. The visible objects in
+// list order: from the list the object pass made, or from the object list.
 int TScene::EmitFrontFaces()
 {
-    for (T3DObject* obj = Objects; obj != nullptr; obj = obj->Next) {
-        if (!obj->Visible) continue;
-        const WideMatrix rotation = Widen(obj->WorldMatrix);
-        const double cx = double(CameraPosition.x) - obj->Position.x;
-        const double cy = double(CameraPosition.y) - obj->Position.y;
-        const double cz = double(CameraPosition.z) - obj->Position.z;
-        if (FaceBufferCapacity - FaceBufferCount >= obj->FaceCount) {
-            FaceBufferCount += CullObject(obj, rotation, cx, cy, cz, FaceBuffer + FaceBufferCount);
-            continue;
+    if (VisibleListed_) {
+        for (uint32_t k = 0; k < VisibleCount_; k++) {
+            if (k + 1 < VisibleCount_) __builtin_prefetch(VisibleObjects_[k + 1]);
+            if (EmitObjectFaces(VisibleObjects_[k]) != StatusOk) return StatusGrowFailed;
         }
-        RotateFaceNormals(obj->Faces, obj->FaceCount, rotation);
-        for (uint32_t i = 0; i < obj->FaceCount; i++) {
-            const Face& face = obj->Faces[i];
-            if (!FacesCamera(face.Normal.World, cx, cy, cz) || !CornersInMesh(face, obj->VertexCount)) continue;
-            if (FaceBufferCount + 1 > FaceBufferCapacity && GrowFaceBuffers() != StatusOk) return StatusGrowFailed;
-            StartRecord(FaceBuffer[FaceBufferCount++], obj, i);
-        }
+        return StatusOk;
     }
+    for (T3DObject* obj = Objects; obj != nullptr; obj = obj->Next)
+        if (obj->Visible && EmitObjectFaces(obj) != StatusOk) return StatusGrowFailed;
     return StatusOk;
 }
 

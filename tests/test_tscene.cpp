@@ -454,7 +454,9 @@ struct ThousandSolids {
     TLight Light;
     float Time = 0.0f;
 
-    explicit ThousandSolids(ShadingMode shading)
+    // The first `added` objects go in through AddObject, the rest are linked
+    // into the list by hand (as a caller may, the links being public).
+    explicit ThousandSolids(ShadingMode shading, int added = 1000)
     {
         for (int i = 0; i < 1000; i++) {
             T3DObject& o = Solids[size_t(i)];
@@ -462,7 +464,12 @@ struct ThousandSolids {
             o.SetColor(31, uint8_t(31 - i % 7), uint8_t(20 + i % 11));
             o.SetShading(int32_t(i % 10 == 9 ? ShadingMode::None : shading));
             o.SetPosition(float(40 * (i % 10) - 180), float(40 * (i / 10 % 10) - 180), float(40 * (i / 100) - 180));
-            Scene.AddObject(&o);
+            if (i < added) {
+                Scene.AddObject(&o);
+            } else {
+                o.Next = Scene.Objects;
+                Scene.Objects = &o;
+            }
         }
         Scene.AddLight(&Light);
     }
@@ -522,6 +529,22 @@ TEST(TSceneFrame, FourHundredFramesOfTheThousandLayoutKeepEveryRecord)
         SCOPED_TRACE(int(c.shading));
         ThousandSolids scene(c.shading);
         EXPECT_EQ(scene.HashOfFrames(400), c.hash);
+    }
+}
+
+// Render lists the visible objects in room AddObject makes; objects linked
+// by hand have none, and Render then walks the object list for them. Either
+// way the records are the same: frames of the layout with every object added,
+// with one added and the rest linked by hand, and with all linked by hand.
+TEST(TSceneFrame, ObjectsLinkedByHandGiveTheSameRecords)
+{
+    for (ShadingMode shading : {ShadingMode::Flat, ShadingMode::Gouraud}) {
+        SCOPED_TRACE(int(shading));
+        const uint64_t added = ThousandSolids(shading).HashOfFrames(60);
+        for (int count : {1, 0}) {
+            SCOPED_TRACE(count);
+            EXPECT_EQ(ThousandSolids(shading, count).HashOfFrames(60), added);
+        }
     }
 }
 
