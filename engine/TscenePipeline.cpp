@@ -40,6 +40,14 @@ inline Floats4 Times(const WideMatrix& M, const Floats4& p)
     return __builtin_convertvector(sum, Floats4);
 }
 
+// M * p for all four lanes of p, in MatrixTimesVector's order, rounded to float.
+inline Floats4 Times4(const WideMatrix& M, const Floats4& p)
+{
+    const Lanes4 d = __builtin_convertvector(p, Lanes4);
+    const Lanes4 sum = ((d[0] * M.Column[0] + d[1] * M.Column[1]) + d[2] * M.Column[2]) + d[3] * M.Column[3];
+    return __builtin_convertvector(sum, Floats4);
+}
+
 // The group at `at` and the float after it in one load; lane 3 is not used.
 inline Floats4 Load3(const Vec3& at)
 {
@@ -267,10 +275,10 @@ void TScene::TransformVisibleObjects()
     VisibleCount_ = 0;
     VisibleListed_ = true;
     for (T3DObject* obj = Objects; obj != nullptr; obj = obj->Next) {
-        const Matrix4x1 relative{obj->Position.x - CameraPosition.x, obj->Position.y - CameraPosition.y,
-                                 obj->Position.z - CameraPosition.z, 1.0f};
-        const Matrix4x1 centre = MatrixTimesVector(ProjectionMatrix, MatrixTimesVector(ViewMatrix, relative));
-        obj->Visible = SphereInView(centre, obj->Radius);
+        const Floats4 relative{obj->Position.x - CameraPosition.x, obj->Position.y - CameraPosition.y,
+                               obj->Position.z - CameraPosition.z, 1.0f};
+        const Floats4 centre = Times4(projection, Times4(view, relative));
+        obj->Visible = SphereInView(Matrix4x1{centre[0], centre[1], centre[2], centre[3]}, obj->Radius);
         if (!obj->Visible) continue;
         if (VisibleListed_ && ListVisible(obj)) continue;
         VisibleListed_ = false;
