@@ -190,10 +190,26 @@ void TScene::ShadeFaces()
 }
 
 // Gouraud lighting of one owner's run with each vertex lit once; the records
-// get exactly what ShadeGouraud gives them corner by corner.
+// get exactly what ShadeGouraud gives them corner by corner. A run with at
+// least as many corners as the mesh has vertices (a solid seen from outside:
+// half its faces, every corner shared) lights every vertex in one straight
+// loop and then copies, with no test per corner whether its vertex is lit yet
+// (a branch that goes either way in no learnable order); a vertex no corner
+// names is lit for nothing, which costs less. A smaller run lights the
+// vertices its corners name as they are met.
 void TScene::ShadeGouraudRun(uint32_t first, uint32_t end)
 {
     const T3DObject& owner = *FaceBuffer[first].Owner;
+    if (uint64_t(end - first) * 3 >= owner.VertexCount) {
+        for (uint32_t v = 0; v < owner.VertexCount; v++)
+            VertexLight_[v] = CornerIntensity(owner.Vertices[v].Clip, owner.VertexNormals[v].World, Lights);
+        for (uint32_t i = first; i < end; i++) {
+            SceneFace& record = FaceBuffer[i];
+            const Face& f = owner.Faces[record.FaceIndex];
+            for (int k = 0; k < 3; k++) record.Intensity[k] = uint8_t(VertexLight_[f.Index[k]]);
+        }
+        return;
+    }
     std::fill(VertexLight_, VertexLight_ + owner.VertexCount, NotLit);
     for (uint32_t i = first; i < end; i++) {
         SceneFace& record = FaceBuffer[i];
