@@ -12,11 +12,16 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -69,6 +74,34 @@ bool HasExtension(const char* list, const char* name)
 const char* ClientExtensions()
 {
     return eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);   // null (and an error) before EGL 1.5
+}
+
+// The file names of the shared objects loaded now.
+std::set<std::string> LoadedModules()
+{
+    std::set<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::set<std::string>*>(data)->insert(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+// eglInitialize with the modules it loads (the driver and its libraries) kept
+// loaded for the life of the process. eglTerminate unloads them otherwise, and
+// Mesa's software driver keeps a 10 MiB executable heap in a global that it
+// never frees: every terminate and initialize would leave one more behind.
+EGLBoolean InitializeKeepingDriverLoaded(EGLDisplay display)
+{
+    const std::set<std::string> before = LoadedModules();
+    const EGLBoolean initialized = eglInitialize(display, nullptr, nullptr);
+    for (const std::string& name : LoadedModules())
+        if (before.count(name) == 0)
+            if (void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+    return initialized;
 }
 
 template <typename Fn>
@@ -287,7 +320,7 @@ bool HeadlessGLContext::TryCandidate(const Candidate& candidate, const HeadlessG
         return false;
     }
     if (display == EGL_NO_DISPLAY) { *why = EglFailure("eglGetDisplay"); return false; }
-    if (!eglInitialize(display, nullptr, nullptr)) { *why = EglFailure("eglInitialize"); return false; }
+    if (!InitializeKeepingDriverLoaded(display)) { *why = EglFailure("eglInitialize"); return false; }
     DisplayUsers[display]++;
     display_ = display;
 

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -205,6 +206,39 @@ TEST(HeadlessGLContext, ReadsBackRightSideUpAndReportsBadSizes)
     EXPECT_FALSE(bad.Create(0, 480, &error));
     EXPECT_NE(error.find("0 x 480"), std::string::npos) << error;
     EXPECT_FALSE(bad.MakeCurrent());
+}
+
+// The process's address space in KiB (VmSize), or -1.
+long AddressSpaceKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+    return -1;
+}
+
+// Closing the last context terminates the display; making one again must not
+// leave anything of the old one behind (a driver unloaded with its memory
+// still mapped grew the process by 10 MiB each time).
+TEST(HeadlessGLContext, AContextMadeAgainAfterTheLastClosedTakesNoMoreAddressSpace)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's allocator maps and quarantines memory; its leak check at exit covers this";
+#endif
+    auto cycle = [] {
+        HeadlessGLContext context;
+        std::string error;
+        ASSERT_TRUE(context.Create(8, 8, &error)) << error;
+        glBegin(GL_TRIANGLES);
+        glVertex2f(-1, -1), glVertex2f(1, -1), glVertex2f(0, 1);
+        glEnd();
+        EXPECT_FALSE(context.ReadPixelsRGB().empty());
+    };
+    cycle();
+    const long first = AddressSpaceKiB();
+    ASSERT_GT(first, 0);
+    for (int i = 0; i < 4; i++) cycle();
+    EXPECT_LT(AddressSpaceKiB() - first, 10 * 1024) << "KiB more after four contexts made and closed again";
 }
 
 }  // namespace
