@@ -6,9 +6,19 @@
 SESSION_DIR=$(mktemp -d)
 XVFB=
 APPPID=
+# Ends process $1 with SIGTERM and waits until it is gone (SIGKILL after 10 s).
+stop_process() {
+    kill "$1" 2>/dev/null || return 0
+    for i in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
+# The server is waited for: while one is still shutting down, the next
+# session's server often takes the same display number, and after its first
+# reset it could refuse every client (4 of 20 such sessions here).
 end_session() {
-    [ -n "$APPPID" ] && kill "$APPPID" 2>/dev/null
-    [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null
+    [ -n "$APPPID" ] && stop_process "$APPPID"
+    [ -n "$XVFB" ] && stop_process "$XVFB"
     rm -rf "$SESSION_DIR"
 }
 trap end_session EXIT
@@ -19,7 +29,10 @@ start_session() {
     # a server is kept only once it answers.
     for attempt in 1 2 3 4 5; do
         rm -f "$SESSION_DIR/display"
-        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$SESSION_DIR/display" >/dev/null 2>&1 &
+        # -noreset: no server reset each time its last client leaves (the
+        # check below is such a client); the program connects to the server
+        # as it started.
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$SESSION_DIR/display" >/dev/null 2>&1 &
         XVFB=$!
         for i in $(seq 100); do [ -s "$SESSION_DIR/display" ] && break; sleep 0.1; done
         if [ -s "$SESSION_DIR/display" ]; then
@@ -28,7 +41,7 @@ start_session() {
             sleep 0.2
             kill -0 "$XVFB" 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1 && break
         fi
-        kill "$XVFB" 2>/dev/null
+        stop_process "$XVFB"
         XVFB=
     done
     [ -n "$XVFB" ] || fail "Xvfb did not start"
@@ -40,7 +53,10 @@ start_session() {
         [ -n "$WID" ] && break
         sleep 0.1
     done
-    [ -n "$WID" ] || fail "the window did not appear"
+    if [ -z "$WID" ]; then
+        kill -0 "$APPPID" 2>/dev/null && fail "the window did not appear on $DISPLAY in 30 s"
+        fail "the program ended before its window appeared on $DISPLAY: $(tail -n 3 "$2" | tr '\n' ' ')"
+    fi
 }
 
 # Presses Exit (the form's button at 696, 92), waits up to 10 s for the
