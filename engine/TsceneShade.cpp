@@ -97,9 +97,53 @@ constexpr uint16_t NotLit = 0xFFFF;
 
 // Flat lighting of one owner's run: what ShadeFlat does record by record,
 // with the owner's faces and the light list read once.
+// Four records at a time (one per lane), light by light in list order: the
+// same float differences and quotients and double sums, square root and
+// products as LightAt, lane by lane, and each lane's lightmap entry applied
+// as LightAt's caller applies it. Lanes are independent, so the four long
+// chains of one light run side by side.
+inline void ShadeFlatFour(SceneFace* r, const Face* faces, const TLight* lights)
+{
+    const Vec3* n[4] = {&faces[r[0].FaceIndex].Normal.World, &faces[r[1].FaceIndex].Normal.World,
+                        &faces[r[2].FaceIndex].Normal.World, &faces[r[3].FaceIndex].Normal.World};
+    const Floats4 px{r[0].Corner[0].x, r[1].Corner[0].x, r[2].Corner[0].x, r[3].Corner[0].x};
+    const Floats4 py{r[0].Corner[0].y, r[1].Corner[0].y, r[2].Corner[0].y, r[3].Corner[0].y};
+    const Floats4 pz{r[0].Corner[0].z, r[1].Corner[0].z, r[2].Corner[0].z, r[3].Corner[0].z};
+    const Lanes4 nx{n[0]->x, n[1]->x, n[2]->x, n[3]->x};
+    const Lanes4 ny{n[0]->y, n[1]->y, n[2]->y, n[3]->y};
+    const Lanes4 nz{n[0]->z, n[1]->z, n[2]->z, n[3]->z};
+    for (const TLight* light = lights; light != nullptr; light = light->Next) {
+        if (light->Lightmap == nullptr) continue;
+        const Floats4 dx = px - light->Position.x, dy = py - light->Position.y, dz = pz - light->Position.z;
+        const Lanes4 wx = __builtin_convertvector(dx, Lanes4), wy = __builtin_convertvector(dy, Lanes4),
+                     wz = __builtin_convertvector(dz, Lanes4);
+        const Lanes4 squared = (wx * wx + wy * wy) + wz * wz;
+        const Floats4 dist{float(std::sqrt(squared[0])), float(std::sqrt(squared[1])), float(std::sqrt(squared[2])),
+                           float(std::sqrt(squared[3]))};
+        const Ints4 lit = (dist < light->Range) & (dist != 0.0f);
+        if ((lit[0] | lit[1] | lit[2] | lit[3]) == 0) continue;
+        const Floats4 divisor = Floats4(Ints4(dist) & lit) + Floats4(~lit & Ints4(Floats4{1, 1, 1, 1}));   // 1 in unlit lanes
+        const Floats4 ux = dx / divisor, uy = dy / divisor, uz = dz / divisor;
+        const Lanes4 c = (__builtin_convertvector(ux, Lanes4) * nx + __builtin_convertvector(uy, Lanes4) * ny)
+                         + __builtin_convertvector(uz, Lanes4) * nz;
+        const Lanes4 scaled = (c + 1.0) * 64.0;
+        for (int k = 0; k < 4; k++) {
+            if (lit[k] == 0) continue;
+            int t = 0;
+            if (scaled[k] >= 128.0) t = 128;
+            else if (scaled[k] > 0.0) t = int(scaled[k]);
+            const uint8_t* m = light->Lightmap + (128 - t) * LightmapRowBytes + LightmapColumn * 3;
+            Color8& color = r[k].Color;
+            color = Color8{Scaled(color.r, m[0]), Scaled(color.g, m[1]), Scaled(color.b, m[2])};
+        }
+    }
+}
+
 PIPELINE_LOOP void ShadeFlatRun(SceneFace* records, uint32_t count, const Face* faces, const TLight* lights)
 {
-    for (uint32_t i = 0; i < count; i++) {
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) ShadeFlatFour(records + i, faces, lights);
+    for (; i < count; i++) {
         SceneFace& face = records[i];
         const Vec3& normal = faces[face.FaceIndex].Normal.World;
         for (const TLight* light = lights; light != nullptr; light = light->Next) {
