@@ -28,9 +28,15 @@ above() { awk -v v="$1" -v t="$2" 'BEGIN { exit !(v > t) }'; }
 shot idle
 click 696 28                                   # Start
 sleep 3
-shot running
-PANEL=$(mean running 640 480 0 0)
-above "$PANEL" 0.01 || fail "the panel is black while running (mean $PANEL)"
+# The moving camera can turn the few objects of the starting scene out of view
+# for a moment, so a running panel gets up to five looks, half a second apart.
+for look in 1 2 3 4 5; do
+    shot running
+    PANEL=$(mean running 640 480 0 0)
+    above "$PANEL" 0.01 && break
+    sleep 0.5
+done
+above "$PANEL" 0.01 || fail "the panel is black while running (mean $PANEL in the last of $look looks)"
 FIGURES=$(mean running 49 43 760 16)           # rate and face count: dark text on grey
 above 0.95 "$FIGURES" || fail "no figures beside the panel (mean $FIGURES)"
 

@@ -131,6 +131,11 @@ answer_dialogs
 # Frames still show: from a known layout, the panel or the figures change.
 click 696 60                                        # Stop
 click 672 375                                       # 10 Objects
+# Random clicks may have left Rotate and Move camera both off, and a still
+# scene draws the same picture every frame: Rotate goes on when its box is empty.
+import -window "$WID" "$OUT/random-state.png" || fail "screenshot of the controls failed"
+ROTATE_BOX=$(convert "$OUT/random-state.png" -crop 6x6+764+413 +repage -colorspace Gray -format "%[fx:mean]" info:)
+awk -v v="$ROTATE_BOX" 'BEGIN { exit !(v > 0.95) }' && click 767 416
 click 696 28                                        # Start
 sleep 1
 for k in 1 2 3; do
