@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float FirstCameraAngle = 0.13089584f;   // one sixth of 0.785375, as a float
+constexpr float FirstCameraAngle = 0.13089584f;    // one sixth of 0.785375, as a float
 constexpr float LightmapRowProgress = 0.390625f;   // 100 / 256: the gauge after each row
 
 // One gauge: the stage's truncated share of sum in per cent, 0..100 (a
@@ -27,12 +27,9 @@ int StageShare(float stageMs, double sum)
     return share >= 100.0 ? 100 : int(share);
 }
 
-}  // namespace
+}   // namespace
 
-AppModel::AppModel(TScene* scene, T3DSReader* reader, TLight* light)
-    : Scene(scene), Reader(reader), Light(light)
-{
-}
+AppModel::AppModel(TScene* scene, T3DSReader* reader, TLight* light) : Scene(scene), Reader(reader), Light(light) {}
 
 AppModel::~AppModel() = default;
 
@@ -70,10 +67,7 @@ void AppModel::InitGL(int width, int height)
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
-void AppModel::Paint()
-{
-    Scene->Draw();
-}
+void AppModel::Paint() { Scene->Draw(); }
 
 void AppModel::Start()
 {
@@ -81,10 +75,7 @@ void AppModel::Start()
     ResetRateMeasurement();
 }
 
-void AppModel::Stop()
-{
-    Running = false;
-}
+void AppModel::Stop() { Running = false; }
 
 void AppModel::ResetRateMeasurement()
 {
@@ -97,14 +88,14 @@ void AppModel::SelectLayout(int index)
     LayoutIndex = index;
     Scene->ClearObjects();
     if (index == LayoutThousand) {
-        for (int a = 0; a < 10; a++)                 // the list runs from object 999 to 0
+        for (int a = 0; a < 10; a++)   // the list runs from object 999 to 0
             for (int b = 0; b < 10; b++)
                 for (int c = 0; c < 10; c++) {
                     T3DObject* obj = ObjectPool[100 * a + 10 * b + c];
                     obj->SetPosition(float(40 * c - 180), float(40 * b - 180), float(40 * a - 180));
                     Scene->AddObject(obj);
                 }
-        AnimationTime = 0.0f;                        // only this layout restarts the paths
+        AnimationTime = 0.0f;   // only this layout restarts the paths
     } else if (index == LayoutTen) {
         PlaceRing();
         OrbitRadius = 200.0f;
@@ -133,7 +124,7 @@ void AppModel::SetObjectColor(uint8_t red, uint8_t green, uint8_t blue)
 }
 
 void AppModel::FillLightmapColor(uint8_t red, uint8_t green, uint8_t blue,
-                                  const std::function<void(int progress)>& rowDone)
+                                 const std::function<void(int progress)>& rowDone)
 {
     float progress = 0.0f;
     for (int row = 0; row < 256; row++) {
@@ -153,7 +144,7 @@ void AppModel::SetShading(int32_t mode)
 int AppModel::LoadModel(const char* fileName, std::string* message)
 {
     const int status = Reader->Load(fileName, ObjectPool[0]);
-    if (status != 0) {                               // the reader left object 0 untouched
+    if (status != 0) {   // the reader left object 0 untouched
         if (message != nullptr)
             *message = std::string("cannot open model file \"") + fileName + "\": " + std::strerror(status);
         return status;
@@ -167,7 +158,7 @@ int AppModel::LoadModel(const char* fileName, std::string* message)
 void AppModel::AnimateFrame()
 {
     if (Rotate && LayoutIndex != LayoutThousand) {
-        for (int i = 0; i < 10; i++)                 // also in "1 Object", where only 0 is shown
+        for (int i = 0; i < 10; i++)   // also in "1 Object", where only 0 is shown
             ObjectPool[i]->Rotate(float(i * 0.0066666666666666667 + 0.01), float(i * 0.0035714285714285714 + 0.02),
                                   float(i * 0.00625 + 0.01));
     } else if (Rotate) {
@@ -178,7 +169,8 @@ void AppModel::AnimateFrame()
     const double t = AnimationTime;
     const double R = OrbitRadius;
     if (MoveCamera && LayoutIndex == LayoutThousand) {
-        Scene->SetCameraPosition(float(300.0 * std::sin(t)), float(200.0 * std::cos(0.2 * t)), float(-600.0 * std::cos(t)));
+        Scene->SetCameraPosition(float(300.0 * std::sin(t)), float(200.0 * std::cos(0.2 * t)),
+                                 float(-600.0 * std::cos(t)));
         Scene->SetCameraRotation(0.0f, float(t), 0.0f);
     } else if (MoveCamera && LayoutIndex == LayoutTen) {
         Scene->SetCameraPosition(float(R * std::sin(t / 2)), -15.0f, float(-R * std::cos(t / 2)));
@@ -192,8 +184,7 @@ void AppModel::AnimateFrame()
         Light->SetPosition(float(150.0 * std::sin(t)), 0.0f, float(-150.0 * std::cos(t)));
     else if (LayoutIndex == LayoutTen)
         Light->SetPosition(float(250.0 * std::sin(t)), 0.0f, float(-250.0 * std::cos(t)));
-    else if (LayoutIndex == LayoutOne)
-        Light->SetPosition(float(80.0 * std::sin(t)), float(80.0 * std::cos(t)), 0.0f);
+    else if (LayoutIndex == LayoutOne) Light->SetPosition(float(80.0 * std::sin(t)), float(80.0 * std::cos(t)), 0.0f);
 
     AnimationTime = float(t + 0.025);
 }
@@ -228,23 +219,21 @@ float AppModel::CountFrame()
 {
     FrameCount += 1;
     const int32_t elapsed = ProgramClockMs() - StartTicks;
-    if (elapsed <= 0) return RateUnknown;            // a coarse clock may not have ticked yet
+    if (elapsed <= 0) return RateUnknown;   // a coarse clock may not have ticked yet
     return float(double(FrameCount) * 1000.0 / elapsed);
 }
 
 void AppModel::FormatRate(float rate, char (&text)[RateTextSize])
 {
-    if (rate < 0.0f)
-        std::snprintf(text, RateTextSize, "--");
-    else
-        std::snprintf(text, RateTextSize, "%.3g", double(rate));
+    if (rate < 0.0f) std::snprintf(text, RateTextSize, "--");
+    else std::snprintf(text, RateTextSize, "%.3g", double(rate));
 }
 
 bool AppModel::ComputeStageGauges(const StageTimings& times, StageGauges* gauges)
 {
     const double sum = double(times.TransformTime) + times.CullTime + times.ShadeTime + times.SortTime +
                        times.ClipTime + times.RasterTime;
-    if (!(sum > 0.0)) return false;                  // an empty or unmeasured frame keeps the gauges
+    if (!(sum > 0.0)) return false;   // an empty or unmeasured frame keeps the gauges
     gauges->Trans = StageShare(times.TransformTime, sum);
     gauges->Cull = StageShare(times.CullTime, sum);
     gauges->Shade = StageShare(times.ShadeTime, sum);

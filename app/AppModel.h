@@ -34,18 +34,18 @@ public:
     TScene* Scene;
     T3DSReader* Reader;
     TLight* Light;
-    bool Running = false;                       // keeps the Start loop going
-    T3DObject* ObjectPool[PoolSize] = {};       // made by FormCreate; 0 also takes loaded models
-    float AnimationTime = 0.0f;                 // t of the camera and light paths
-    float OrbitRadius = 200.0f;                 // R, the track bar's position
-    int32_t FrameCount = 0;                     // frames since the rate was last reset
-    int32_t StartTicks = 0;                     // program clock (ms) at that reset
+    bool Running = false;                   // keeps the Start loop going
+    T3DObject* ObjectPool[PoolSize] = {};   // made by FormCreate; 0 also takes loaded models
+    float AnimationTime = 0.0f;             // t of the camera and light paths
+    float OrbitRadius = 200.0f;             // R, the track bar's position
+    int32_t FrameCount = 0;                 // frames since the rate was last reset
+    int32_t StartTicks = 0;                 // program clock (ms) at that reset
 
     // What the handlers read from the controls, set by the window or the CLI.
-    int LayoutIndex = LayoutTen;                // RadioGroup1's ItemIndex
-    bool Rotate = false;                        // CheckBox1 "Rotate"
-    bool MoveCamera = true;                     // CheckBox2 "Move camera"
-    bool CpuUsage = false;                      // CheckBox3 "CPU Usage"
+    int LayoutIndex = LayoutTen;   // RadioGroup1's ItemIndex
+    bool Rotate = false;           // CheckBox1 "Rotate"
+    bool MoveCamera = true;        // CheckBox2 "Move camera"
+    bool CpuUsage = false;         // CheckBox3 "CPU Usage"
 
     AppModel(TScene* scene, T3DSReader* reader, TLight* light);
     ~AppModel();
@@ -59,9 +59,9 @@ public:
     static void InitGL(int width, int height);
     void Paint();
 
-    void Start();                               // Start: Running, rate reset
-    void Stop();                                // Stop: the loop ends after this frame
-    void ResetRateMeasurement();                // FrameCount 0, StartTicks = clock now
+    void Start();                  // Start: Running, rate reset
+    void Stop();                   // Stop: the loop ends after this frame
+    void ResetRateMeasurement();   // FrameCount 0, StartTicks = clock now
 
     // RadioGroup1Click with LayoutIndex = index: 0 "1000 Objects", 1 "10
     // Objects", 2 "1 Object". Other values empty the scene's object list.
@@ -75,8 +75,7 @@ public:
     // row, once, rowDone (may be empty) gets the gauge's progress 0..100 and
     // may let other handlers run. Then the rate is reset. The window sets its
     // gauge back to 0 afterwards, whether the dialog was confirmed or not.
-    void FillLightmapColor(uint8_t red, uint8_t green, uint8_t blue,
-                           const std::function<void(int progress)>& rowDone);
+    void FillLightmapColor(uint8_t red, uint8_t green, uint8_t blue, const std::function<void(int progress)>& rowDone);
     // "None", "Flat", "Gouraud": mode 0, 1 or 2 on every object.
     void SetShading(int32_t mode);
     // Load Model after the dialog (the handler sets Running = false first).
@@ -114,9 +113,9 @@ private:
 
 // What one frame leaves for the front end to show.
 struct FrameResult {
-    uint32_t Faces = 0;                         // Render's face count: Label4
-    float Rate = AppModel::RateUnknown;         // CountFrame's figure: Label1
-    StageTimings Stages{};                      // the stage times once painted (Draw sets RasterTime)
+    uint32_t Faces = 0;                   // Render's face count: Label4
+    float Rate = AppModel::RateUnknown;   // CountFrame's figure: Label1
+    StageTimings Stages{};                // the stage times once painted (Draw sets RasterTime)
 };
 
 // Where a rendered frame goes. This plain target draws into the current
@@ -145,8 +144,7 @@ public:
     explicit HeadlessFrameTarget(DrawSubmission submission = DrawSubmission::PerFace,
                                  FrameCompletion completion = FrameCompletion::Finish)
         : submitter_(submission), completion_(completion)
-    {
-    }
+    {}
     void Paint(AppModel& model) override;
     void Complete() override;
 

@@ -31,7 +31,6 @@ const char* const ModelDefaultExtension = ".3ds";
 
 namespace {
 
-
 // Wires an FLTK callback to a handler of the form.
 template <void (TMainForm::*Handler)()>
 void Call(Fl_Widget*, void* form)
@@ -46,10 +45,7 @@ Fl_Button* NewButton(int x, int y, const char* caption, Fl_Callback* handler, TM
     return button;
 }
 
-Fl_Box* NewBevel(int x, int y, int w, int h)
-{
-    return new Fl_Box(FL_ENGRAVED_FRAME, x, y, w, h, nullptr);
-}
+Fl_Box* NewBevel(int x, int y, int w, int h) { return new Fl_Box(FL_ENGRAVED_FRAME, x, y, w, h, nullptr); }
 
 // Positions inside a group are given relative to it.
 Fl_Box* NewGroupLabel(Fl_Group* group, int x, int y, const char* caption)
@@ -75,10 +71,7 @@ bool DefaultOpenModel(std::string& fileName)
     return true;
 }
 
-void DefaultShowMessage(const std::string& text)
-{
-    fl_alert("%s", text.c_str());
-}
+void DefaultShowMessage(const std::string& text) { fl_alert("%s", text.c_str()); }
 
 // The window's frame: the panel paints it straight away (Repaint runs OnPaint,
 // which draws the model) and swaps its buffers itself.
@@ -91,7 +84,7 @@ private:
     TOpenGLPanel* panel_;
 };
 
-}  // namespace
+}   // namespace
 
 // ---- controls of our own -------------------------------------------------------
 
@@ -137,8 +130,7 @@ int TTrackBar::VisibleHeight() const
     return std::max(TickSpace + 1, std::min(h(), form->h() - y()));
 }
 
-TRadioGroup::TRadioGroup(int x, int y, int w, int h, const char* caption,
-                         std::initializer_list<const char*> items)
+TRadioGroup::TRadioGroup(int x, int y, int w, int h, const char* caption, std::initializer_list<const char*> items)
     : Fl_Group(x, y, w, h, caption)
 {
     box(FL_ENGRAVED_FRAME);
@@ -165,10 +157,7 @@ void TRadioGroup::SetItemIndex(int index)
     for (int i = 0; i < children(); i++) Item(i)->value(i == index);
 }
 
-Fl_Round_Button* TRadioGroup::Item(int index) const
-{
-    return static_cast<Fl_Round_Button*>(child(index));
-}
+Fl_Round_Button* TRadioGroup::Item(int index) const { return static_cast<Fl_Round_Button*>(child(index)); }
 
 // ---- the form ---------------------------------------------------------------
 
@@ -191,8 +180,8 @@ TMainForm::TMainForm(TScene* scene, T3DSReader* reader, TLight* light)
 void TMainForm::BuildControls()
 {
     OpenGLPanel1 = new TOpenGLPanel(0, 0, 640, 480);
-    OpenGLPanel1->SetPFDFlags({TOpenGLPanel::f_PFD_DRAW_TO_WINDOW, TOpenGLPanel::f_PFD_SUPPORT_OPENGL,
-                               TOpenGLPanel::f_PFD_DOUBLEBUFFER});
+    OpenGLPanel1->SetPFDFlags(
+        {TOpenGLPanel::f_PFD_DRAW_TO_WINDOW, TOpenGLPanel::f_PFD_SUPPORT_OPENGL, TOpenGLPanel::f_PFD_DOUBLEBUFFER});
     OpenGLPanel1->OnInit = [this](TOpenGLPanel* sender) { OpenGLPanel1Init(sender); };
     OpenGLPanel1->OnPaint = [this](TOpenGLPanel* sender) { OpenGLPanel1Paint(sender); };
 
@@ -217,8 +206,7 @@ void TMainForm::BuildControls()
     Button4 = NewButton(656, 256, "Dodecahedron", Call<&TMainForm::Button4Click>, this);
     Button5 = NewButton(656, 288, "Isocahedron", Call<&TMainForm::Button5Click>, this);   // sic
 
-    RadioGroup1 = new TRadioGroup(648, 328, 97, 81, "Object options",
-                                  {"1000 Objects", "10 Objects", "1 Object"});
+    RadioGroup1 = new TRadioGroup(648, 328, 97, 81, "Object options", {"1000 Objects", "10 Objects", "1 Object"});
     RadioGroup1->SetItemIndex(AppModel::LayoutTen);
     for (int i = 0; i < RadioGroup1->Count(); i++)
         RadioGroup1->Item(i)->callback(Call<&TMainForm::RadioGroup1Click>, this);
@@ -239,8 +227,7 @@ void TMainForm::BuildSurfaceOptions()
     RadioButton1 = new Fl_Round_Button(gx + 8, gy + 32, 73, 17, "Flat");
     RadioButton2 = new Fl_Round_Button(gx + 8, gy + 48, 73, 17, "Gouraud");
     RadioButton3 = new Fl_Round_Button(gx + 8, gy + 64, 73, 17, "Phong");
-    for (Fl_Round_Button* b : {RadioButton4, RadioButton1, RadioButton2, RadioButton3})
-        b->type(FL_RADIO_BUTTON);
+    for (Fl_Round_Button* b : {RadioButton4, RadioButton1, RadioButton2, RadioButton3}) b->type(FL_RADIO_BUTTON);
     RadioButton1->value(1);
     RadioButton3->deactivate();   // offered, never built
     RadioButton4->callback(Call<&TMainForm::RadioButton4Click>, this);
@@ -294,20 +281,11 @@ void TMainForm::BuildCheckBoxes()
 
 // ---- handlers -----------------------------------------------------------------
 
-void TMainForm::FormCreate()
-{
-    Model.FormCreate();
-}
+void TMainForm::FormCreate() { Model.FormCreate(); }
 
-void TMainForm::OpenGLPanel1Init(TOpenGLPanel* Sender)
-{
-    AppModel::InitGL(Sender->w(), Sender->h());
-}
+void TMainForm::OpenGLPanel1Init(TOpenGLPanel* Sender) { AppModel::InitGL(Sender->w(), Sender->h()); }
 
-void TMainForm::OpenGLPanel1Paint(TOpenGLPanel*)
-{
-    Model.Paint();
-}
+void TMainForm::OpenGLPanel1Paint(TOpenGLPanel*) { Model.Paint(); }
 
 void TMainForm::ReadControls()
 {
@@ -357,10 +335,7 @@ void TMainForm::ShowStageGauges(const StageTimings& times)
     RasterGauge->SetProgress(g.Raster);
 }
 
-void TMainForm::Button7Click()
-{
-    Model.Stop();
-}
+void TMainForm::Button7Click() { Model.Stop(); }
 
 // Exit: the loop stops and the window goes; Fl::run() then returns and main
 // ends with status 0.
@@ -376,10 +351,7 @@ void TMainForm::CloseWindow(Fl_Widget*, void* form)
     static_cast<TMainForm*>(form)->Button8Click();
 }
 
-void TMainForm::RebuildSolids(uint32_t kind)
-{
-    Model.MakeSolids(kind);
-}
+void TMainForm::RebuildSolids(uint32_t kind) { Model.MakeSolids(kind); }
 
 void TMainForm::Button1Click() { RebuildSolids(Tetrahedron); }
 void TMainForm::Button2Click() { RebuildSolids(Cube); }
@@ -402,10 +374,8 @@ bool TMainForm::RunColorDialog(uint8_t& red, uint8_t& green, uint8_t& blue)
 void TMainForm::Button12Click()
 {
     uint8_t r, g, b;
-    if (RunColorDialog(r, g, b))
-        Model.SetObjectColor(r, g, b);
-    else
-        Model.ResetRateMeasurement();
+    if (RunColorDialog(r, g, b)) Model.SetObjectColor(r, g, b);
+    else Model.ResetRateMeasurement();
 }
 
 // The gauge follows the fill row by row, with one message pass per row, and
@@ -428,10 +398,7 @@ void TMainForm::RadioButton4Click() { Model.SetShading(int32_t(ShadingMode::None
 void TMainForm::RadioButton1Click() { Model.SetShading(int32_t(ShadingMode::Flat)); }
 void TMainForm::RadioButton2Click() { Model.SetShading(int32_t(ShadingMode::Gouraud)); }
 
-void TMainForm::RadioGroup1Click()
-{
-    Model.SelectLayout(RadioGroup1->ItemIndex());
-}
+void TMainForm::RadioGroup1Click() { Model.SelectLayout(RadioGroup1->ItemIndex()); }
 
 // A file that cannot be opened is reported by name and reason; object 0 and
 // the program stay as they were.
@@ -475,10 +442,7 @@ int RunApplication(const std::function<TMainForm*()>& makeForm,
     }
 }
 
-void TMainForm::TrackBar1Change()
-{
-    Model.OrbitRadius = float(TrackBar1->value());
-}
+void TMainForm::TrackBar1Change() { Model.OrbitRadius = float(TrackBar1->value()); }
 
 // ---- drawing -------------------------------------------------------------------
 // Last in the file: fl_draw.H brings in Xlib, whose macros (None, Button1 ...)

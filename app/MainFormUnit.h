@@ -75,8 +75,7 @@ public:
 // The three radio buttons of "Object options"; ItemIndex is the checked one.
 class TRadioGroup : public Fl_Group {
 public:
-    TRadioGroup(int x, int y, int w, int h, const char* caption,
-                std::initializer_list<const char*> items);
+    TRadioGroup(int x, int y, int w, int h, const char* caption, std::initializer_list<const char*> items);
     int ItemIndex() const;
     void SetItemIndex(int index);
     Fl_Round_Button* Item(int index) const;
@@ -94,8 +93,8 @@ struct TFormDialogs {
 };
 
 // The open dialog's filter: .3ds in any letter case.
-extern const char* const ModelFileFilter;    // "3D studio files (*.3DS)\t*.[3][dD][sS]"
-extern const char* const ModelFilePattern;   // the pattern part alone
+extern const char* const ModelFileFilter;         // "3D studio files (*.3DS)\t*.[3][dD][sS]"
+extern const char* const ModelFilePattern;        // the pattern part alone
 extern const char* const ModelDefaultExtension;   // ".3ds"
 
 // The open dialog's default extension: a name whose last part has no
@@ -110,7 +109,7 @@ public:
     TMainForm(TScene* scene, T3DSReader* reader, TLight* light);
 
     AppModel Model;
-    TFormDialogs Dialogs;                    // FLTK's own unless replaced
+    TFormDialogs Dialogs;                        // FLTK's own unless replaced
     uint8_t ColorDialog1[3] = {255, 255, 255};   // the last colour chosen; starts white
 
     TOpenGLPanel* OpenGLPanel1;
@@ -132,20 +131,20 @@ public:
     void FormCreate();
     void OpenGLPanel1Init(TOpenGLPanel* Sender);
     void OpenGLPanel1Paint(TOpenGLPanel* Sender);
-    void Button6Click();                     // Start: the loop, until Running is cleared
-    void Button7Click();                     // Stop
-    void Button8Click();                     // Exit
-    void Button1Click();                     // the five solids
+    void Button6Click();   // Start: the loop, until Running is cleared
+    void Button7Click();   // Stop
+    void Button8Click();   // Exit
+    void Button1Click();   // the five solids
     void Button2Click();
     void Button3Click();
     void Button4Click();
     void Button5Click();
-    void Button9Click();                     // Load Model
-    void Button12Click();                    // Object color
-    void Button13Click();                    // Lightmap color
-    void RadioButton4Click();                // None
-    void RadioButton1Click();                // Flat
-    void RadioButton2Click();                // Gouraud
+    void Button9Click();        // Load Model
+    void Button12Click();       // Object color
+    void Button13Click();       // Lightmap color
+    void RadioButton4Click();   // None
+    void RadioButton1Click();   // Flat
+    void RadioButton2Click();   // Gouraud
     void RadioGroup1Click();
     void TrackBar1Change();
 
@@ -158,7 +157,7 @@ private:
     void BuildFigures();
     void BuildCpuUsage();
     void BuildCheckBoxes();
-    void ReadControls();                     // the check boxes and the layout, read afresh
+    void ReadControls();   // the check boxes and the layout, read afresh
     void ShowFrameRate(float rate);
     void ShowStageGauges(const StageTimings& times);
     void RebuildSolids(uint32_t kind);

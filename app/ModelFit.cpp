@@ -9,7 +9,7 @@
 float FitRadiusFor(int layoutIndex, float orbitRadius)
 {
     const double R = orbitRadius;
-    double distance = std::sqrt(R * R + 15.0 * 15.0);            // "10 Objects": the camera sits 15 below
+    double distance = std::sqrt(R * R + 15.0 * 15.0);   // "10 Objects": the camera sits 15 below
     if (layoutIndex == AppModel::LayoutOne) distance = R;
     if (layoutIndex == AppModel::LayoutThousand) distance = std::sqrt(200.0 * 200.0 + 600.0 * 600.0);
     return float(0.3 * distance);
@@ -42,7 +42,7 @@ void FitModel(T3DObject& object, float radius)
     }
     for (uint32_t f = 0; f < object.FaceCount; f++) {
         Face& face = object.Faces[f];
-        const Color8 color = face.Color;                              // SetFace gives the object's colour
+        const Color8 color = face.Color;   // SetFace gives the object's colour
         object.SetFace(f, face.Index[0], face.Index[1], face.Index[2]);
         face.Color = color;
     }

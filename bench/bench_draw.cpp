@@ -46,8 +46,8 @@ void BM_Draw(benchmark::State& state)
         finished.Complete();
     }
     state.counters["faces"] = faces;
-    state.counters["ns_per_face"] = benchmark::Counter(
-        double(faces) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_face"] = benchmark::Counter(double(faces) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Draw)
     ->ArgNames({"layout", "shading"})
@@ -77,4 +77,4 @@ void BM_CountFrame(benchmark::State& state)
 }
 BENCHMARK(BM_CountFrame);
 
-}  // namespace
+}   // namespace

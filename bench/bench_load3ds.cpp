@@ -67,7 +67,7 @@ void BM_LoadModel(benchmark::State& state, const char* file)
     LoadFile(state, std::string(PELVARO_MODELS_DIR) + "/" + file);
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(BM_LoadSynthetic65535)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadModel, apollo_largest_file, "apollo.3ds")->Unit(benchmark::kMillisecond);

@@ -16,14 +16,11 @@ constexpr uint32_t FaceTotal = 100000;
 void FillMesh(T3DObject& mesh, uint32_t scale = 1)
 {
     const uint32_t vertices = VertexTotal * scale, faces = FaceTotal * scale;
-    for (uint32_t i = 0; i < vertices; i++)
-        mesh.AddVertex(float(i % 256), float(i / 256), float(std::sin(i * 0.01)));
+    for (uint32_t i = 0; i < vertices; i++) mesh.AddVertex(float(i % 256), float(i / 256), float(std::sin(i * 0.01)));
     for (uint32_t f = 0; f < faces; f++) {
         const uint32_t base = (f / 2) % (vertices - 257);
-        if (f % 2 == 0)
-            mesh.AddFace(base, base + 1, base + 256);
-        else
-            mesh.AddFace(base + 1, base + 257, base + 256);
+        if (f % 2 == 0) mesh.AddFace(base, base + 1, base + 256);
+        else mesh.AddFace(base + 1, base + 257, base + 256);
     }
 }
 
@@ -71,4 +68,4 @@ void BM_LightDefaultFill(benchmark::State& state)
 }
 BENCHMARK(BM_LightDefaultFill)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}   // namespace

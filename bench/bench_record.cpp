@@ -24,6 +24,6 @@ void BM_RecordFrame(benchmark::State& state)
 }
 BENCHMARK(BM_RecordFrame)->Repetitions(5)->ReportAggregatesOnly(true);
 
-}  // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

@@ -32,7 +32,8 @@ struct ThousandObjects {
         Scene.SetViewport(640, 480);
         for (int a = 0; a < 10; a++)
             for (int b = 0; b < 10; b++)
-                for (int c = 0; c < 10; c++) AddSolid(float(40 * c - 180), float(40 * b - 180), float(40 * a - 180), shading);
+                for (int c = 0; c < 10; c++)
+                    AddSolid(float(40 * c - 180), float(40 * b - 180), float(40 * a - 180), shading);
         Scene.AddLight(&Light);
         Scene.SetCameraPosition(0, 0, -600);
         Light.SetPosition(0, 0, 250);
@@ -105,7 +106,7 @@ void RenderThousandObjects(benchmark::State& state, ShadingMode shading)
 void BM_RenderThousandFlat(benchmark::State& state) { RenderThousandObjects(state, ShadingMode::Flat); }
 void BM_RenderThousandGouraud(benchmark::State& state) { RenderThousandObjects(state, ShadingMode::Gouraud); }
 
-}  // namespace
+}   // namespace
 
 BENCHMARK(BM_RenderThousandFlat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RenderThousandGouraud)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -14,10 +14,7 @@
 
 namespace {
 
-void StopLoop(void*)
-{
-    MainForm->Button7Click();
-}
+void StopLoop(void*) { MainForm->Button7Click(); }
 
 void Choose(Fl_Round_Button* b)
 {
@@ -25,7 +22,7 @@ void Choose(Fl_Round_Button* b)
     b->do_callback();
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -44,7 +41,10 @@ int main(int argc, char** argv)
         return 1;
     }
     const char* layouts[] = {"1000 Objects", "10 Objects", "1 Object"};
-    struct Shading { const char* name; Fl_Round_Button* button; };
+    struct Shading {
+        const char* name;
+        Fl_Round_Button* button;
+    };
     const Shading shadings[] = {{"Flat", MainForm->RadioButton1}, {"Gouraud", MainForm->RadioButton2}};
     MainForm->CheckBox3->value(gauges ? 1 : 0);
     std::printf("%-13s %-8s %9s %8s %7s", "layout", "shading", "fps", "frames", "faces");

@@ -27,9 +27,9 @@ struct BenchOptions {
     ContextOptions context;
     MeasureOptions measure;
     bool json = false;
-    std::string plot;                      // --plot FILE
-    std::string compare;                   // --compare OLD.json
-    double failIfSlower = -1.0;            // --fail-if-slower PCT; < 0: not asked
+    std::string plot;             // --plot FILE
+    std::string compare;          // --compare OLD.json
+    double failIfSlower = -1.0;   // --fail-if-slower PCT; < 0: not asked
 };
 
 // The window's own figures of one run: the rate label's arithmetic, the last
@@ -41,10 +41,10 @@ struct WindowFigures {
     uint32_t lastFaces = 0;
     double facesPerFrame = 0.0;
     float orbitRadius = 0.0f;
-    double stageMs[6] = {};                // summed over the run's frames
+    double stageMs[6] = {};   // summed over the run's frames
     std::string renderer = "none (--no-draw)";
     std::string glVersion = "none";
-    ContextDescription gl;                 // platform, device, target, vendor; empty with --no-draw
+    ContextDescription gl;   // platform, device, target, vendor; empty with --no-draw
 };
 
 WindowFigures WindowFiguresOf(const RunRecord& run)
@@ -69,10 +69,7 @@ double StageShare(const WindowFigures& r, int stage)
     return sum > 0.0 ? 100.0 * r.stageMs[stage] / sum : 0.0;
 }
 
-double PerFrame(double total, int32_t frames)
-{
-    return frames > 0 ? total / frames : 0.0;
-}
+double PerFrame(double total, int32_t frames) { return frames > 0 ? total / frames : 0.0; }
 
 class ProgressLine : public RunProgress {
 public:
@@ -84,11 +81,16 @@ public:
         lastMs_ = ProgramClockMs();
         char text[AppModel::RateTextSize];
         AppModel::FormatRate(rate, text);
-        std::string runText = o_.runs > 1 ? "run " + std::to_string(run + 1) + " of " + std::to_string(o_.runs) + ", " : "";
-        if (o_.seconds <= 0.0) std::fprintf(stderr, "\r%sframe %d of %d, %s fps ", runText.c_str(), frame, o_.frames, text);
+        std::string runText =
+            o_.runs > 1 ? "run " + std::to_string(run + 1) + " of " + std::to_string(o_.runs) + ", " : "";
+        if (o_.seconds <= 0.0)
+            std::fprintf(stderr, "\r%sframe %d of %d, %s fps ", runText.c_str(), frame, o_.frames, text);
         else std::fprintf(stderr, "\r%sframe %d, %s fps ", runText.c_str(), frame, text);
     }
-    void Clear() { if (shown_) std::fprintf(stderr, "\r\033[K"); }
+    void Clear()
+    {
+        if (shown_) std::fprintf(stderr, "\r\033[K");
+    }
 
 private:
     bool shown_;
@@ -116,22 +118,25 @@ void PrintText(const BenchOptions& o, const WindowFigures& r, const SceneFigures
     std::printf("frames:    %d in %d ms (after %d warm-up frames)%s%s\n", r.frames, r.elapsedMs, o.measure.warmup,
                 o.measure.noDraw ? ", not drawn" : "", f.runs > 1 ? ", the median run" : "");
     if (r.rate < 0.0f) std::printf("fps:       %s (no millisecond passed)\n", rateText);
-    else std::printf("fps:       %s (%.1f), the window's rate: frames x 1000 / whole elapsed ms\n", rateText, double(r.rate));
+    else
+        std::printf("fps:       %s (%.1f), the window's rate: frames x 1000 / whole elapsed ms\n", rateText,
+                    double(r.rate));
     std::printf("faces:     %u in the last frame, %.1f per frame\n", r.lastFaces, r.facesPerFrame);
     const SeriesSummary& t = f.frameMs;
     std::printf("frame ms:  median %.3f  mean %.3f  p95 %.3f  p99 %.3f  min %.3f  max %.3f  stddev %.3f\n", t.median,
                 t.mean, t.p95, t.p99, t.min, t.max, t.stddev);
     std::printf("fps (median frame): %.1f\n", f.fpsMedian);
     if (f.runs > 1)
-        std::printf("runs:      %d, median of medians %.3f ms, spread %.3f..%.3f ms (%.1f %%)\n", f.runs, f.spread.median,
-                    f.spread.min, f.spread.max, f.spread.percent);
+        std::printf("runs:      %d, median of medians %.3f ms, spread %.3f..%.3f ms (%.1f %%)\n", f.runs,
+                    f.spread.median, f.spread.min, f.spread.max, f.spread.percent);
     std::printf("stage                mean ms    p95 ms  share of frame\n");
     for (int s = 0; s < StageLineCount; s++)
         std::printf("%-19s %8.3f  %8.3f  %6.1f%%\n", StageLineNames[s], f.stages[s].meanMs, f.stages[s].p95Ms,
                     f.stages[s].sharePercent);
     double stagesMs = 0.0;
     for (double ms : r.stageMs) stagesMs += ms;
-    std::printf("all stages   %8.3f  of %.3f ms per frame\n", PerFrame(stagesMs, r.frames), PerFrame(r.elapsedMs, r.frames));
+    std::printf("all stages   %8.3f  of %.3f ms per frame\n", PerFrame(stagesMs, r.frames),
+                PerFrame(r.elapsedMs, r.frames));
 }
 
 nlohmann::ordered_json BenchJson(const BenchOptions& o, const WindowFigures& r, const SceneFigures& f,
@@ -142,11 +147,16 @@ nlohmann::ordered_json BenchJson(const BenchOptions& o, const WindowFigures& r, 
     AppModel::FormatRate(r.rate, rateText);
     auto nullable = [](const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); };
     Json doc{{"schema", ResultSchema}, {"command", "bench"}, {"version", PelvaroVersion}};
-    doc["scene"] = Json{{"layout", o.scene.layout}, {"solid", o.scene.solid}, {"shading", o.scene.shading},
-                        {"rotate", o.scene.rotate}, {"move_camera", !o.scene.noMoveCamera},
+    doc["scene"] = Json{{"layout", o.scene.layout},
+                        {"solid", o.scene.solid},
+                        {"shading", o.scene.shading},
+                        {"rotate", o.scene.rotate},
+                        {"move_camera", !o.scene.noMoveCamera},
                         {"orbit", double(r.orbitRadius)},
-                        {"color", nullable(o.scene.color)}, {"lightmap_color", nullable(o.scene.lightmapColor)},
-                        {"model", nullable(o.scene.model)}, {"fit", o.scene.fit}};
+                        {"color", nullable(o.scene.color)},
+                        {"lightmap_color", nullable(o.scene.lightmapColor)},
+                        {"model", nullable(o.scene.model)},
+                        {"fit", o.scene.fit}};
     doc["draw"] = !o.measure.noDraw;
     doc["submission"] = o.measure.noDraw ? Json(nullptr) : Json(DrawSubmissionName(o.measure.submission));
     doc["completion"] = o.measure.noDraw ? Json(nullptr) : Json(FrameCompletionName(o.measure.completion));
@@ -160,8 +170,8 @@ nlohmann::ordered_json BenchJson(const BenchOptions& o, const WindowFigures& r, 
     doc["faces_per_frame"] = r.facesPerFrame;
     Json stages = Json::object();
     for (int s = 0; s < 6; s++)
-        stages[StageLineKeys[s]] = Json{{"ms_per_frame", PerFrame(r.stageMs[s], r.frames)},
-                                        {"share_percent", StageShare(r, s)}};
+        stages[StageLineKeys[s]] =
+            Json{{"ms_per_frame", PerFrame(r.stageMs[s], r.frames)}, {"share_percent", StageShare(r, s)}};
     doc["stages"] = stages;
     doc["renderer"] = r.renderer;
     doc["gl_version"] = r.glVersion;
@@ -242,9 +252,10 @@ int RunBench(const BenchOptions& o)
 void AddBenchCommand(CLI::App& app, int* exitStatus)
 {
     auto options = std::make_shared<BenchOptions>();
-    CLI::App* cmd = app.add_subcommand(
-        "bench", "Run the test application's Start loop headless and print frames per second, the frame-time "
-                 "distribution, faces per frame and each pipeline stage's time and share");
+    CLI::App* cmd =
+        app.add_subcommand("bench",
+                           "Run the test application's Start loop headless and print frames per second, the frame-time "
+                           "distribution, faces per frame and each pipeline stage's time and share");
     cmd->footer(
         "Every measured frame's wall time is read from the steady clock (sub-microsecond) into a buffer made\n"
         "before the run. From it: median, mean, p95, p99 (nearest rank: a frame time that occurred), min,\n"
@@ -266,13 +277,17 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
     AddContextOptions(cmd, &options->context);
     MeasureOptions& m = options->measure;
     CLI::Option* frames = cmd->add_option("--frames", m.frames, "Frames to measure in each run")
-                              ->check(CLI::Range(1, 100000000))->capture_default_str();
+                              ->check(CLI::Range(1, 100000000))
+                              ->capture_default_str();
     cmd->add_option("--seconds", m.seconds, "Measure each run for this many seconds instead of a frame count")
-        ->check(CLI::Range(0.001, 1000000.0))->excludes(frames);
+        ->check(CLI::Range(0.001, 1000000.0))
+        ->excludes(frames);
     cmd->add_option("--warmup", m.warmup, "Frames run before each run's measurement starts")
-        ->check(CLI::Range(0, 100000000))->capture_default_str();
+        ->check(CLI::Range(0, 100000000))
+        ->capture_default_str();
     cmd->add_option("--repeat", m.runs, "Independent runs of the scene, each set up afresh after its own warm-up")
-        ->check(CLI::Range(1, 1000))->capture_default_str();
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
     CLI::Option* noDraw =
         cmd->add_flag("--no-draw", m.noDraw, "Skip the OpenGL drawing: the engine's pipeline alone, no GL needed");
     AddDrawOption(cmd, &m.submission);
@@ -289,10 +304,11 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
         cmd->add_option("--compare", options->compare, "Compare with a result of bench --json or suite --out");
     cmd->add_option("--fail-if-slower", options->failIfSlower,
                     "With --compare: exit 3 when a scene is judged slower by more than PCT per cent")
-        ->check(CLI::Range(0.0, 100.0))->needs(compare);
+        ->check(CLI::Range(0.0, 100.0))
+        ->needs(compare);
     cmd->callback([options, exitStatus] { *exitStatus = RunBench(*options); });
 }
 
 const CommandRegistration Registered{"bench", AddBenchCommand};
 
-}  // namespace
+}   // namespace

@@ -16,7 +16,7 @@ std::string FailureReason(int savedErrno)
 // The reason of standard output's first failed flush.
 int StandardOutputErrno = 0;
 
-}  // namespace
+}   // namespace
 
 CheckedFile::~CheckedFile()
 {

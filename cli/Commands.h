@@ -6,7 +6,9 @@
 #include <map>
 #include <string>
 
-namespace CLI { class App; }
+namespace CLI {
+class App;
+}
 
 // Adds the command's subcommand and options to app; the callback set on the
 // subcommand runs it and stores its exit status in *exitStatus.

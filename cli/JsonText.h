@@ -9,8 +9,11 @@ inline std::string JsonString(const std::string& text)
     std::string out = "\"";
     for (unsigned char c : text) {
         if (c == '"' || c == '\\') out += char('\\'), out += char(c);
-        else if (c < 0x20) { char esc[8]; std::snprintf(esc, sizeof esc, "\\u%04x", c); out += esc; }
-        else out += char(c);
+        else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else out += char(c);
     }
     return out + "\"";
 }

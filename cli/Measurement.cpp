@@ -19,8 +19,9 @@ using Clock = std::chrono::steady_clock;
 // What lowered the spread of repeated runs when measured on this machine (the
 // README has the figures): only less other load did; more frames, a longer
 // warm-up and LP_NUM_THREADS=1 did not, so they are not offered.
-const char* const NoiseHints = "less other load on the machine (more frames, a longer warm-up and LP_NUM_THREADS=1 "
-                               "did not help when measured)";
+const char* const NoiseHints =
+    "less other load on the machine (more frames, a longer warm-up and LP_NUM_THREADS=1 "
+    "did not help when measured)";
 
 // Most frames a --seconds run is expected to hold per second; past it the
 // buffer grows, rarely, by doubling.
@@ -37,19 +38,21 @@ bool RunDone(const AppModel& model, const MeasureOptions& o, Clock::time_point s
 // Under a time budget the warm-up takes at most a fifth of the run's share.
 bool WarmupDone(const MeasureOptions& o, Clock::time_point start)
 {
-    return o.maxRunSeconds > 0.0 && std::chrono::duration<double>(Clock::now() - start).count() >= 0.2 * o.maxRunSeconds;
+    return o.maxRunSeconds > 0.0 &&
+           std::chrono::duration<double>(Clock::now() - start).count() >= 0.2 * o.maxRunSeconds;
 }
 
 // One run on a fresh application: warm-up, then the measured frames.
-bool MeasureOneRun(const SceneOptions& scene, const MeasureOptions& o, int index, RunRecord* run,
-                   RunProgress* progress, std::string* error)
+bool MeasureOneRun(const SceneOptions& scene, const MeasureOptions& o, int index, RunRecord* run, RunProgress* progress,
+                   std::string* error)
 {
     auto app = std::make_unique<HeadlessApp>();
     if (!app->Apply(scene, error)) return false;
     AppModel& model = app->Model;
-    const size_t reserved = o.seconds > 0.0 ? size_t(std::ceil(o.seconds * FramesPerSecondReserved)) + 1 : size_t(o.frames);
+    const size_t reserved =
+        o.seconds > 0.0 ? size_t(std::ceil(o.seconds * FramesPerSecondReserved)) + 1 : size_t(o.frames);
     run->frames.clear();
-    run->frames.reserve(reserved);                   // before the run: nothing allocated per frame
+    run->frames.reserve(reserved);   // before the run: nothing allocated per frame
     // Each frame drawn with the submission asked for and completed as asked
     // (glFinish or glFlush) where the window would swap its buffers; noDraw
     // renders it only.
@@ -57,8 +60,8 @@ bool MeasureOneRun(const SceneOptions& scene, const MeasureOptions& o, int index
     FrameTarget* const target = o.noDraw ? nullptr : &drawn;
     const Clock::time_point warmupStart = Clock::now();
     for (int i = 0; i < o.warmup && !WarmupDone(o, warmupStart); i++)
-        model.RunFrame(target);                      // Start resets what they count
-    if (target != nullptr) glFinish();               // nothing of the warm-up is still being filled
+        model.RunFrame(target);          // Start resets what they count
+    if (target != nullptr) glFinish();   // nothing of the warm-up is still being filled
     model.Start();
     const Clock::time_point start = Clock::now();
     Clock::time_point last = start;
@@ -99,7 +102,7 @@ StageFigures StageLineFigures(const std::vector<FrameRecord>& frames, int line, 
     return StageFigures{s.mean, s.p95, 0.0};
 }
 
-}  // namespace
+}   // namespace
 
 bool ParseFrameCompletion(const std::string& name, FrameCompletion* completion)
 {

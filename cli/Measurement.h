@@ -15,24 +15,24 @@ bool ParseFrameCompletion(const std::string& name, FrameCompletion* completion);
 const char* FrameCompletionName(FrameCompletion completion);
 
 struct MeasureOptions {
-    int frames = 1000;              // measured frames per run
-    double seconds = 0.0;           // > 0: each run measures this long instead of a frame count
-    double maxRunSeconds = 0.0;     // > 0: a run also ends after this long (the suite's time budget)
-    int warmup = 0;                 // frames before each run's measurement
+    int frames = 1000;            // measured frames per run
+    double seconds = 0.0;         // > 0: each run measures this long instead of a frame count
+    double maxRunSeconds = 0.0;   // > 0: a run also ends after this long (the suite's time budget)
+    int warmup = 0;               // frames before each run's measurement
     bool noDraw = false;
-    DrawSubmission submission = DrawSubmission::PerFace;   // --draw; per-face is the window's Draw
-    FrameCompletion completion = FrameCompletion::Finish;  // --complete
+    DrawSubmission submission = DrawSubmission::PerFace;    // --draw; per-face is the window's Draw
+    FrameCompletion completion = FrameCompletion::Finish;   // --complete
     int runs = 1;
 };
 
 struct RunRecord {
     std::vector<FrameRecord> frames;
-    int32_t elapsedMs = 0;          // program clock, as the window's rate uses it
-    float rate = -1.0f;             // the window's rate at the run's end (AppModel::RateUnknown: none)
+    int32_t elapsedMs = 0;   // program clock, as the window's rate uses it
+    float rate = -1.0f;      // the window's rate at the run's end (AppModel::RateUnknown: none)
     uint32_t lastFaces = 0;
     uint64_t totalFaces = 0;
-    double medianMs = 0.0;          // of frames[].frameMs
-    float orbitRadius = 0.0f;       // the track bar's position the run used
+    double medianMs = 0.0;      // of frames[].frameMs
+    float orbitRadius = 0.0f;   // the track bar's position the run used
 };
 
 // Shown while runs go on: called after every measured frame with the frames

@@ -17,7 +17,7 @@ struct RenderOptions {
     SceneOptions scene;
     ContextOptions context;
     std::string out;
-    int frame = 0;   // frames run before the one drawn; 0 is the first picture after Start
+    int frame = 0;      // frames run before the one drawn; 0 is the first picture after Start
     std::string text;   // drawn over the picture with both font kinds when not empty
     DrawSubmission submission = DrawSubmission::PerFace;
 };
@@ -37,7 +37,7 @@ int RunRender(const RenderOptions& o)
     }
     AppModel& model = app->Model;
     model.Start();
-    for (int i = 0; i < o.frame; i++) model.RunFrame(nullptr);   // the frames before: rendered, never drawn
+    for (int i = 0; i < o.frame; i++) model.RunFrame(nullptr);         // the frames before: rendered, never drawn
     HeadlessFrameTarget target(o.submission, FrameCompletion::None);   // reading the pixels back completes it
     const uint32_t faces = model.RunFrame(&target).Faces;
     if (!o.text.empty() && !DrawTextOverlay(o.text.c_str(), context.Width(), context.Height(), &error)) {
@@ -66,7 +66,8 @@ void AddRenderCommand(CLI::App& app, int* exitStatus)
     AddContextOptions(cmd, &options->context);
     cmd->add_option("--out", options->out, "PNG file to write")->required();
     cmd->add_option("--frame", options->frame, "Frames run before the one drawn (0: the first picture after Start)")
-        ->check(CLI::Range(0, 100000000))->capture_default_str();
+        ->check(CLI::Range(0, 100000000))
+        ->capture_default_str();
     cmd->add_option("--text", options->text,
                     "Text drawn over the picture, once as a bitmap line and once as an extruded, lit outline line "
                     "(characters 32..127 only)");
@@ -76,4 +77,4 @@ void AddRenderCommand(CLI::App& app, int* exitStatus)
 
 const CommandRegistration Registered{"render", AddRenderCommand};
 
-}  // namespace
+}   // namespace

@@ -52,8 +52,9 @@ long MemoryMiB()
 }
 
 // The variables that change what Mesa does; the program reads them, never sets them.
-const char* const MesaVariables[] = {"LP_NUM_THREADS", "GALLIUM_DRIVER", "LIBGL_ALWAYS_SOFTWARE",
-                                     "MESA_LOADER_DRIVER_OVERRIDE", "vblank_mode", "EGL_PLATFORM"};
+const char* const MesaVariables[] = {"LP_NUM_THREADS",        "GALLIUM_DRIVER",
+                                     "LIBGL_ALWAYS_SOFTWARE", "MESA_LOADER_DRIVER_OVERRIDE",
+                                     "vblank_mode",           "EGL_PLATFORM"};
 
 // Those variables as the user set them (null when unset).
 nlohmann::ordered_json Environment()
@@ -77,7 +78,7 @@ bool WritePlot(const std::string& path, const Plot& plot, Draw draw, std::string
     return WriteWholeFile(path, bytes.data(), bytes.size(), error);
 }
 
-}  // namespace
+}   // namespace
 
 nlohmann::ordered_json MachineJson(bool noDraw)
 {
@@ -115,9 +116,10 @@ std::string SetMesaVariables()
 
 std::string MachineLine(bool noDraw)
 {
-    std::string line = FieldOf("/proc/cpuinfo", "model name") + " x " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
-                       " cores, " + std::to_string(MemoryMiB() / 1024) + " GiB, " +
-                       (noDraw ? std::string("no drawing") : GLRenderer() + " (EGL " + DescribePanelContext().platform + ")");
+    std::string line =
+        FieldOf("/proc/cpuinfo", "model name") + " x " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, " +
+        std::to_string(MemoryMiB() / 1024) + " GiB, " +
+        (noDraw ? std::string("no drawing") : GLRenderer() + " (EGL " + DescribePanelContext().platform + ")");
     const char* threads = std::getenv("LP_NUM_THREADS");
     if (threads != nullptr) line += ", LP_NUM_THREADS=" + std::string(threads);
     return line + ", pelvaro " + PelvaroVersion;
@@ -127,8 +129,9 @@ const CLI::Validator& PlotFileName()
 {
     static const CLI::Validator check(
         [](std::string& path) {
-            return PlotFormatOf(path) != PlotFormat::Unknown ? std::string()
-                                                             : "the plot's name must end in .png, .svg or .pdf: " + path;
+            return PlotFormatOf(path) != PlotFormat::Unknown
+                       ? std::string()
+                       : "the plot's name must end in .png, .svg or .pdf: " + path;
         },
         "FILE.png|.svg|.pdf");
     return check;

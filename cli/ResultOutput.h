@@ -10,9 +10,11 @@
 #include "figures/Plot.h"
 #include "figures/Results.h"
 
-namespace CLI { class Validator; }
+namespace CLI {
+class Validator;
+}
 
-extern const char* const PelvaroVersion;     // git describe at build time
+extern const char* const PelvaroVersion;   // git describe at build time
 
 // CPU model, cores, memory, kernel, load, governor, the GL renderer and
 // version of the current context ("none" with noDraw), the environment that

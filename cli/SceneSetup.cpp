@@ -14,22 +14,25 @@
 
 namespace {
 
-const std::map<std::string, uint32_t> SolidKinds = {
-    {"tetrahedron", Tetrahedron}, {"cube", Cube}, {"octahedron", Octahedron},
-    {"dodecahedron", Dodecahedron}, {"icosahedron", Icosahedron}};
+const std::map<std::string, uint32_t> SolidKinds = {{"tetrahedron", Tetrahedron},
+                                                    {"cube", Cube},
+                                                    {"octahedron", Octahedron},
+                                                    {"dodecahedron", Dodecahedron},
+                                                    {"icosahedron", Icosahedron}};
 
-const std::map<std::string, int32_t> ShadingModes = {
-    {"none", int32_t(ShadingMode::None)}, {"flat", int32_t(ShadingMode::Flat)},
-    {"gouraud", int32_t(ShadingMode::Gouraud)}};
+const std::map<std::string, int32_t> ShadingModes = {{"none", int32_t(ShadingMode::None)},
+                                                     {"flat", int32_t(ShadingMode::Flat)},
+                                                     {"gouraud", int32_t(ShadingMode::Gouraud)}};
 
-struct Rgb8 { uint8_t r, g, b; };
+struct Rgb8 {
+    uint8_t r, g, b;
+};
 
 // "R,G,B" with three whole numbers 0..255, as the colour dialog gives them.
 bool ParseRgb8(const std::string& text, Rgb8* rgb)
 {
     int r = -1, g = -1, b = -1, used = 0;
-    if (std::sscanf(text.c_str(), "%d,%d,%d%n", &r, &g, &b, &used) != 3 || size_t(used) != text.size())
-        return false;
+    if (std::sscanf(text.c_str(), "%d,%d,%d%n", &r, &g, &b, &used) != 3 || size_t(used) != text.size()) return false;
     if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) return false;
     *rgb = Rgb8{uint8_t(r), uint8_t(g), uint8_t(b)};
     return true;
@@ -47,7 +50,7 @@ int LayoutIndexOf(int objects)
     return objects == 1000 ? AppModel::LayoutThousand : objects == 1 ? AppModel::LayoutOne : AppModel::LayoutTen;
 }
 
-}  // namespace
+}   // namespace
 
 // The reader dumps every chunk to its trace; that has its own command (trace),
 // and here it would bury the figures, so it goes nowhere.
@@ -73,34 +76,39 @@ std::string SceneOptions::Describe() const
 void AddSceneOptions(CLI::App* command, SceneOptions* o)
 {
     command->add_option("--layout", o->layout, "Objects in the scene, as the \"Object options\" group")
-        ->check(CLI::IsMember({1000, 10, 1}))->capture_default_str();
+        ->check(CLI::IsMember({1000, 10, 1}))
+        ->capture_default_str();
     command->add_option("--solid", o->solid, "Solid of every object")
         ->check(CLI::IsMember({"tetrahedron", "cube", "octahedron", "dodecahedron", "icosahedron"}))
         ->capture_default_str();
     command->add_option("--shading", o->shading, "Surface option")
-        ->check(CLI::IsMember({"none", "flat", "gouraud"}))->capture_default_str();
+        ->check(CLI::IsMember({"none", "flat", "gouraud"}))
+        ->capture_default_str();
     command->add_flag("--rotate", o->rotate, "Turn the objects every frame (\"Rotate\")");
     command->add_flag("--no-move-camera", o->noMoveCamera, "Keep the camera still (\"Move camera\" off)");
-    command->add_option("--orbit", o->orbit,
-                        "Camera distance from the axis, as the track bar (default: 200, or 100 with --layout 1)")
+    command
+        ->add_option("--orbit", o->orbit,
+                     "Camera distance from the axis, as the track bar (default: 200, or 100 with --layout 1)")
         ->check(CLI::Range(10, 500));
     command->add_option("--color", o->color, "Object colour, 8-bit R,G,B (default 255,255,255)")->check(Rgb8Text);
     command->add_option("--lightmap-color", o->lightmapColor, "Refill the lightmap with this 8-bit R,G,B colour")
         ->check(Rgb8Text);
-    CLI::Option* model =
-        command->add_option("--model", o->model, "Show this .3ds file instead of the solids (its trace is not printed)");
-    command->add_flag("--fit", o->fit,
-                      "Centre the model at the origin and scale it to 0.3 times the camera's distance, so that a "
-                      "file of any units fills about three quarters of the picture")
+    CLI::Option* model = command->add_option("--model", o->model,
+                                             "Show this .3ds file instead of the solids (its trace is not printed)");
+    command
+        ->add_flag("--fit", o->fit,
+                   "Centre the model at the origin and scale it to 0.3 times the camera's distance, so that a "
+                   "file of any units fills about three quarters of the picture")
         ->needs(model);
 }
 
 void AddDrawOption(CLI::App* command, DrawSubmission* submission)
 {
-    command->add_option_function<std::string>(
-        "--draw", [submission](const std::string& name) { ParseDrawSubmission(name.c_str(), submission); },
-        "Hand the faces to OpenGL per-face (the window's Draw, default), batched (one glBegin/glEnd) or as "
-        "arrays (one glDrawArrays); same picture")
+    command
+        ->add_option_function<std::string>(
+            "--draw", [submission](const std::string& name) { ParseDrawSubmission(name.c_str(), submission); },
+            "Hand the faces to OpenGL per-face (the window's Draw, default), batched (one glBegin/glEnd) or as "
+            "arrays (one glDrawArrays); same picture")
         ->check(CLI::IsMember({"per-face", "batched", "arrays"}));
 }
 
@@ -126,17 +134,19 @@ namespace {
 
 ContextDescription PanelContext;   // platform, device and target of the last panel context made
 
-}  // namespace
+}   // namespace
 
 void AddContextOptions(CLI::App* command, ContextOptions* o)
 {
-    command->add_option("--egl-platform", o->platform,
-                        "Make the headless context only on this EGL platform (default: the first that works of "
-                        "surfaceless, each device with hardware before software, default)")
+    command
+        ->add_option("--egl-platform", o->platform,
+                     "Make the headless context only on this EGL platform (default: the first that works of "
+                     "surfaceless, each device with hardware before software, default)")
         ->check(CLI::IsMember({"surfaceless", "device", "default"}));
-    command->add_option("--egl-device", o->device,
-                        "Use this EGL device, numbered as eglQueryDevicesEXT lists them (implies --egl-platform "
-                        "device)")
+    command
+        ->add_option("--egl-device", o->device,
+                     "Use this EGL device, numbered as eglQueryDevicesEXT lists them (implies --egl-platform "
+                     "device)")
         ->check(CLI::Range(0, 1000));
     command->parse_complete_callback([o] {
         if (o->device < 0) return;
@@ -174,7 +184,7 @@ std::string GLString(GLenum name)
     return text != nullptr ? reinterpret_cast<const char*>(text) : "unknown";
 }
 
-}  // namespace
+}   // namespace
 
 ContextDescription DescribePanelContext()
 {
@@ -185,7 +195,4 @@ ContextDescription DescribePanelContext()
     return d;
 }
 
-std::string GLRenderer()
-{
-    return GLString(GL_RENDERER);
-}
+std::string GLRenderer() { return GLString(GL_RENDERER); }

@@ -13,24 +13,26 @@
 #include "offscreen/HeadlessGLContext.h"
 #include "import3ds/T3dsreader.h"
 
-namespace CLI { class App; }
+namespace CLI {
+class App;
+}
 
 // Exit statuses of the scene commands; usage errors (2) come from the parser.
 enum CommandStatus : int { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
 
 struct SceneOptions {
-    int layout = 10;                        // objects: 1000, 10 or 1
+    int layout = 10;   // objects: 1000, 10 or 1
     std::string solid = "dodecahedron";
     std::string shading = "flat";
     bool rotate = false;
     bool noMoveCamera = false;
-    int orbit = 0;                          // track bar 10..500; 0: as the layout sets it
-    std::string color;                      // "R,G,B", 8-bit; empty: white
-    std::string lightmapColor;              // "R,G,B", 8-bit; empty: the default lightmap
-    std::string model;                      // .3ds file; empty: the solids
-    bool fit = false;                       // centre and scale the model for the layout's camera
+    int orbit = 0;               // track bar 10..500; 0: as the layout sets it
+    std::string color;           // "R,G,B", 8-bit; empty: white
+    std::string lightmapColor;   // "R,G,B", 8-bit; empty: the default lightmap
+    std::string model;           // .3ds file; empty: the solids
+    bool fit = false;            // centre and scale the model for the layout's camera
 
-    std::string Describe() const;           // one line: "10 Objects, dodecahedron, flat, ..."
+    std::string Describe() const;   // one line: "10 Objects, dodecahedron, flat, ..."
 };
 
 void AddSceneOptions(CLI::App* command, SceneOptions* options);
@@ -58,8 +60,8 @@ struct HeadlessApp {
 
 // Where the headless context comes from: --egl-platform, --egl-device.
 struct ContextOptions {
-    std::string platform;                   // "surfaceless", "device", "default"; empty: the first that works
-    int device = -1;                        // --egl-device N; -1: each device in turn
+    std::string platform;   // "surfaceless", "device", "default"; empty: the first that works
+    int device = -1;        // --egl-device N; -1: each device in turn
 };
 
 void AddContextOptions(CLI::App* command, ContextOptions* options);
@@ -75,4 +77,4 @@ struct ContextDescription {
     std::string platform, device, target, vendor, renderer, version;
 };
 ContextDescription DescribePanelContext();
-std::string GLRenderer();                   // GL_RENDERER of the current context
+std::string GLRenderer();   // GL_RENDERER of the current context

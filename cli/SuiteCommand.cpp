@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 struct SuiteOptions {
     int repeat = 3;
     bool quick = false;
-    int frames = 0;                        // > 0: every scene measures this many frames per run
+    int frames = 0;   // > 0: every scene measures this many frames per run
     std::vector<std::string> models;
     bool fit = false;
     DrawSubmission submission = DrawSubmission::PerFace;   // --draw, every scene
@@ -90,7 +90,11 @@ std::vector<SuiteScene> SuiteScenes(const SuiteOptions& o)
 class SuiteProgress : public RunProgress {
 public:
     SuiteProgress(size_t scenes, int repeat) : shown_(isatty(STDERR_FILENO) == 1), scenes_(scenes), repeat_(repeat) {}
-    void Scene(size_t index, const std::string& name) { index_ = index, name_ = name; Frame(0, 0, 0.0f); }
+    void Scene(size_t index, const std::string& name)
+    {
+        index_ = index, name_ = name;
+        Frame(0, 0, 0.0f);
+    }
     void Frame(int run, int, float) override
     {
         if (!shown_) return;
@@ -101,11 +105,15 @@ public:
         const double done = double(index_ * size_t(repeat_) + size_t(run));
         const double total = double(scenes_ * size_t(repeat_));
         const double elapsed = std::chrono::duration<double>(now - start_).count();
-        std::string left = done > 0 ? ", about " + std::to_string(int(elapsed / done * (total - done) + 0.5)) + " s left" : "";
-        std::fprintf(stderr, "\r\033[Kscene %zu of %zu: %s, run %d of %d%s", index_ + 1, scenes_, name_.c_str(), run + 1,
-                     repeat_, left.c_str());
+        std::string left =
+            done > 0 ? ", about " + std::to_string(int(elapsed / done * (total - done) + 0.5)) + " s left" : "";
+        std::fprintf(stderr, "\r\033[Kscene %zu of %zu: %s, run %d of %d%s", index_ + 1, scenes_, name_.c_str(),
+                     run + 1, repeat_, left.c_str());
     }
-    void Clear() { if (shown_) std::fprintf(stderr, "\r\033[K"); }
+    void Clear()
+    {
+        if (shown_) std::fprintf(stderr, "\r\033[K");
+    }
 
 private:
     bool shown_;
@@ -137,9 +145,8 @@ void PrintRows(const std::vector<SceneFigures>& figures, const ScoreFigures& sco
 
 nlohmann::ordered_json OptionsJson(const SuiteOptions& o)
 {
-    return nlohmann::ordered_json{{"repeat", o.repeat}, {"quick", o.quick},   {"frames", o.frames},
-                                  {"models", o.models}, {"fit", o.fit},
-                                  {"draw", DrawSubmissionName(o.submission)}};
+    return nlohmann::ordered_json{{"repeat", o.repeat}, {"quick", o.quick}, {"frames", o.frames},
+                                  {"models", o.models}, {"fit", o.fit},     {"draw", DrawSubmissionName(o.submission)}};
 }
 
 // A scene's name without what every suite scene shares, for the plot's labels.
@@ -201,10 +208,11 @@ int RunSuite(const SuiteOptions& o)
         PrintComparison(stdout, comparison, o.compare);
     }
     if (!o.out.empty()) {
-        nlohmann::ordered_json doc{{"schema", ResultSchema}, {"command", "suite"}, {"version", PelvaroVersion},
-                                   {"date", UtcDate()},      {"duration_seconds", seconds},
-                                   {"machine", MachineJson(false)}, {"options", OptionsJson(o)},
-                                   {"scenes", sceneJson},     {"score", ScoreJson(score)}, {"noise", noise}};
+        nlohmann::ordered_json doc{{"schema", ResultSchema},      {"command", "suite"},
+                                   {"version", PelvaroVersion},   {"date", UtcDate()},
+                                   {"duration_seconds", seconds}, {"machine", MachineJson(false)},
+                                   {"options", OptionsJson(o)},   {"scenes", sceneJson},
+                                   {"score", ScoreJson(score)},   {"noise", noise}};
         if (!o.compare.empty()) doc["comparison"] = ComparisonJson(comparison, o.compare);
         if (!WriteJsonFile(o.out, doc, &error)) return Fail(error);
     }
@@ -255,13 +263,15 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
     cmd->add_option("--out", options->out, "Write every figure, the machine and the options as JSON (schema 1)");
     cmd->add_option("--plot", options->plot, "Write the scenes' fps and the score as a plot (.png, .svg or .pdf)")
         ->check(PlotFileName());
-    CLI::Option* compare = cmd->add_option("--compare", options->compare, "Compare with a result of suite --out or bench --json");
+    CLI::Option* compare =
+        cmd->add_option("--compare", options->compare, "Compare with a result of suite --out or bench --json");
     cmd->add_option("--fail-if-slower", options->failIfSlower,
                     "With --compare: exit 3 when a scene or the score is judged slower by more than PCT per cent")
-        ->check(CLI::Range(0.0, 100.0))->needs(compare);
+        ->check(CLI::Range(0.0, 100.0))
+        ->needs(compare);
     cmd->callback([options, exitStatus] { *exitStatus = RunSuite(*options); });
 }
 
 const CommandRegistration Registered{"suite", AddSuiteCommand};
 
-}  // namespace
+}   // namespace

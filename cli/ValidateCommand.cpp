@@ -26,8 +26,8 @@
 namespace {
 
 struct ValidateOptions {
-    std::string expected;        // a table file to compare with; empty: the built-in table
-    std::string writeExpected;   // write the computed table here
+    std::string expected;             // a table file to compare with; empty: the built-in table
+    std::string writeExpected;        // write the computed table here
     std::vector<std::string> cases;   // run only these; empty: every case
     bool json = false;
     bool list = false;
@@ -131,8 +131,7 @@ void PrintText(const std::vector<ValidateCase>& cases, const Outcome& o, const D
         std::printf("%-40s %6d  %s\n", cases[i].Name.c_str(), cases[i].Frames,
                     VerdictText(cases[i], o.verdicts[i], table).c_str());
     const int differ = int(cases.size()) - o.same;
-    if (differ == 0)
-        std::printf("all %zu cases: same bits (%.1f s)\n", cases.size(), o.seconds);
+    if (differ == 0) std::printf("all %zu cases: same bits (%.1f s)\n", cases.size(), o.seconds);
     else
         std::printf("%d of %zu cases DIFFER: this build does not compute what the table's build computed (%.1f s)\n",
                     differ, cases.size(), o.seconds);
@@ -186,7 +185,10 @@ public:
     {
         if (shown_) std::fprintf(stderr, "\r\033[Kcase %zu of %zu: %s", ++done_, total_, name.c_str());
     }
-    void Clear() const { if (shown_) std::fprintf(stderr, "\r\033[K"); }
+    void Clear() const
+    {
+        if (shown_) std::fprintf(stderr, "\r\033[K");
+    }
 
 private:
     bool shown_;
@@ -288,8 +290,8 @@ void AddValidateCommand(CLI::App& app, int* exitStatus)
     cmd->add_option("--expected", options->expected, "Compare with this table instead of the built-in one")
         ->check(CLI::ExistingFile);
     cmd->add_option("--write-expected", options->writeExpected,
-                                         "Write this build's digests as a new table to FILE (the rows still show "
-                                         "what changed)");
+                    "Write this build's digests as a new table to FILE (the rows still show "
+                    "what changed)");
     cmd->add_option("--case", options->cases,
                     "Run only this case (repeatable; --list names them). With --write-expected the other cases "
                     "keep their lines of the table compared with");
@@ -299,4 +301,4 @@ void AddValidateCommand(CLI::App& app, int* exitStatus)
 
 const CommandRegistration Registered{"validate", AddValidateCommand};
 
-}  // namespace
+}   // namespace

@@ -66,7 +66,7 @@ bool ParseLine(const std::string& line, std::string* name, ExpectedDigests* row,
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 bool ParseDigestTable(const std::string& text, DigestTable* table, std::string* error)
 {
@@ -102,7 +102,8 @@ std::string FormatDigestTable(const std::vector<ValidateCase>& cases, const Dige
         const auto row = table.find(c.Name);
         if (row == table.end()) continue;
         const ExpectedDigests& e = row->second;
-        text += c.Name + " " + std::to_string(e.Frames) + " " + std::to_string(e.Every) + " " + DigestHex(e.Digests.Run);
+        text +=
+            c.Name + " " + std::to_string(e.Frames) + " " + std::to_string(e.Every) + " " + DigestHex(e.Digests.Run);
         for (uint64_t digest : e.Digests.Checkpoints) text += " " + DigestHex(digest);
         text += "\n";
     }

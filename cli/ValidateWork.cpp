@@ -196,7 +196,8 @@ Bytes ModelFile()
 {
     const std::vector<float> engine = ModelVertices();
     std::vector<float> file;
-    for (size_t i = 0; i + 2 < engine.size(); i += 3) file.insert(file.end(), {engine[i], engine[i + 2], -engine[i + 1]});
+    for (size_t i = 0; i + 2 < engine.size(); i += 3)
+        file.insert(file.end(), {engine[i], engine[i + 2], -engine[i + 1]});
     return MainFile(ObjectBlock("Plane", TriMesh(VertexList(file) + FaceList(ModelFaces()))));
 }
 
@@ -206,10 +207,9 @@ Bytes ModelFile()
 // one face naming a vertex beyond the mesh.
 Bytes TwoObjectsFile()
 {
-    return MainFile(
-        ObjectBlock("Box", TriMesh(VertexList({0, 0, 0, 1, 0, 0, 0, 1, 0}) + FaceList({{0, 1, 2, 7}}))) +
-        ObjectBlock("Bad", TriMesh(VertexList({0, 0, 0, 2, 0, 0, 0, 3, 1.5f}) +
-                                   FaceList({{0, 1, 2, 7}, {0, 1, 9, 7}, {2, 1, 0, 3}}))));
+    return MainFile(ObjectBlock("Box", TriMesh(VertexList({0, 0, 0, 1, 0, 0, 0, 1, 0}) + FaceList({{0, 1, 2, 7}}))) +
+                    ObjectBlock("Bad", TriMesh(VertexList({0, 0, 0, 2, 0, 0, 0, 3, 1.5f}) +
+                                               FaceList({{0, 1, 2, 7}, {0, 1, 9, 7}, {2, 1, 0, 3}}))));
 }
 
 // Every kind of chunk the reader decodes, in the places real files hold them.
@@ -224,25 +224,25 @@ Bytes EveryKindFile()
                         Chunk(0x4160, F32s({1, 0, 0, 0, 1, 0, 0, 0, 1, 10, 20, 30})) + Chunk(0x4165, U8(3))));
     const Bytes light = ObjectBlock("Lamp", Chunk(0x4600, F32s({1, 2, 3}) + Chunk(0x4610, F32s({4, 5, 6, 30, 45}))));
     const Bytes camera = ObjectBlock("Eye", Chunk(0x4700, F32s({0, -100, 50, 0, 0, 0, 0.5f, 35})));
-    const Bytes material = Chunk(
-        0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA010, Chunk(0x0011, U8(255) + U8(0) + U8(0))) +
-                    Chunk(0xA020, Chunk(0x0010, F32s({0.75f, 0.125f, 0.0625f}))) +
-                    Chunk(0xA200, Chunk(0xA300, Name("red.bmp"))));
+    const Bytes material =
+        Chunk(0xAFFF, Chunk(0xA000, Name("Red")) + Chunk(0xA010, Chunk(0x0011, U8(255) + U8(0) + U8(0))) +
+                          Chunk(0xA020, Chunk(0x0010, F32s({0.75f, 0.125f, 0.0625f}))) +
+                          Chunk(0xA200, Chunk(0xA300, Name("red.bmp"))));
     const Bytes objectTrack = Chunk(
-        0xB002, Chunk(0xB030, U16(1)) + Chunk(0xB010, Name("Mesh") + U16(0x4000) + U16(0) + U16(0xFFFF)) +
-                    Chunk(0xB013, F32s({0.5f, 0, -0.5f})) +
-                    Track(0xB020, 2, SplineKey(0, 0x0021, F32s({0.5f, 2}), F32s({1, 2, 3})) +
-                                         SplineKey(30, 0, "", F32s({4, 5, 6}))) +
-                    Track(0xB021, 1, SplineKey(10, 0x001F, F32s({1, 2, 3, 4, 5}), F32s({6, 1, 0, 0}))) +
-                    Track(0xB022, 1, SplineKey(100, 0, "", F32s({1, 1, 2}))) +
-                    Track(0xB026, 1, SplineKey(2, 0, "", Name("Mesh"))) +
-                    Track(0xB029, 1, U16(3) + U16(0x1F) + U16(0x21)));
+        0xB002,
+        Chunk(0xB030, U16(1)) + Chunk(0xB010, Name("Mesh") + U16(0x4000) + U16(0) + U16(0xFFFF)) +
+            Chunk(0xB013, F32s({0.5f, 0, -0.5f})) +
+            Track(0xB020, 2,
+                  SplineKey(0, 0x0021, F32s({0.5f, 2}), F32s({1, 2, 3})) + SplineKey(30, 0, "", F32s({4, 5, 6}))) +
+            Track(0xB021, 1, SplineKey(10, 0x001F, F32s({1, 2, 3, 4, 5}), F32s({6, 1, 0, 0}))) +
+            Track(0xB022, 1, SplineKey(100, 0, "", F32s({1, 1, 2}))) +
+            Track(0xB026, 1, SplineKey(2, 0, "", Name("Mesh"))) + Track(0xB029, 1, U16(3) + U16(0x1F) + U16(0x21)));
     const Bytes cameraTrack = Chunk(0xB003, Chunk(0xB010, Name("Eye") + U16(0) + U16(0) + U16(0xFFFF)) +
                                                 Track(0xB023, 1, SplineKey(1, 0, "", F32(45))) +
                                                 Track(0xB024, 1, SplineKey(1234, 0x8000, F32(3), F32(-1.5f))));
     const Bytes keyframer = Chunk(0xB000, Chunk(0xB008, U32(uint32_t(-5)) + U32(100)) + objectTrack + cameraTrack);
-    return Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x1200, F32s({0.1f, 0.2f, 0.3f})) + Chunk(0x2100, "") + material +
-                                           mesh + light + camera) +
+    return Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x1200, F32s({0.1f, 0.2f, 0.3f})) + Chunk(0x2100, "") + material + mesh +
+                                           light + camera) +
                              keyframer);
 }
 
@@ -267,9 +267,9 @@ enum class CaseKind { Scene, File };
 struct CasePlan {
     ValidateCase Case;
     CaseKind Kind;
-    SceneOptions Options;                 // scenes
-    bool BuiltModel = false;              // scenes: load the mesh made in code
-    Bytes (*MakeFile)() = nullptr;        // files
+    SceneOptions Options;            // scenes
+    bool BuiltModel = false;         // scenes: load the mesh made in code
+    Bytes (*MakeFile)() = nullptr;   // files
 };
 
 // The camera of "1000 Objects" goes round once in 252 frames; the other
@@ -319,8 +319,9 @@ std::vector<CasePlan> MakePlans()
     inside.orbit = 10;
     addScene("1-gouraud-rotate-orbit-10", inside);
 
-    const std::string modelText = "the mesh made in code (corners in the camera's plane and quotients past the "
-                                  "float range), ";
+    const std::string modelText =
+        "the mesh made in code (corners in the camera's plane and quotients past the "
+        "float range), ";
     SceneOptions still = Scene(10, "flat", false);
     still.noMoveCamera = true;
     addScene("model-flat-fixed-camera", still, modelText + "flat, fixed camera");
@@ -355,7 +356,8 @@ public:
     bool Create(std::string* error)
     {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/pelvaro-validate-XXXXXX";
+        std::string pattern =
+            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/pelvaro-validate-XXXXXX";
         if (mkdtemp(&pattern[0]) == nullptr) {
             *error = "cannot make a temporary folder from \"" + pattern + "\": " + std::strerror(errno);
             return false;
@@ -437,7 +439,7 @@ bool RunFile(const std::string& path, CaseDigests* out, std::string* error)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 const std::vector<ValidateCase>& ValidateCases()
 {

@@ -28,7 +28,7 @@ int CheckStandardOutput(const CLI::App& app, int status)
     return 1;
 }
 
-}  // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

@@ -67,7 +67,7 @@ void SubmitArrays(const PackedCorner* corners, uint64_t count)
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-}  // namespace
+}   // namespace
 
 bool ParseDrawSubmission(const char* name, DrawSubmission* submission)
 {
@@ -86,10 +86,7 @@ const char* DrawSubmissionName(DrawSubmission submission)
     return "unknown";
 }
 
-FaceSubmitter::~FaceSubmitter()
-{
-    std::free(corners_);
-}
+FaceSubmitter::~FaceSubmitter() { std::free(corners_); }
 
 int64_t FaceSubmitter::Pack(const TScene& scene)
 {

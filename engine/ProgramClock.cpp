@@ -29,7 +29,7 @@ std::function<double()>& StageReplacement()
 
 // Fixes the start at load time even when nothing reads the clock until later.
 const Clock::time_point StartUpAtLoad = StartUp();
-}
+}   // namespace
 
 int32_t ProgramClockMs()
 {
@@ -38,10 +38,7 @@ int32_t ProgramClockMs()
     return int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-void SetProgramClock(std::function<int32_t()> source)
-{
-    Replacement() = std::move(source);
-}
+void SetProgramClock(std::function<int32_t()> source) { Replacement() = std::move(source); }
 
 double StageClockMs()
 {
@@ -49,7 +46,4 @@ double StageClockMs()
     return std::chrono::duration<double, std::milli>(Clock::now() - StartUp()).count();
 }
 
-void SetStageClock(std::function<double()> source)
-{
-    StageReplacement() = std::move(source);
-}
+void SetStageClock(std::function<double()> source) { StageReplacement() = std::move(source); }

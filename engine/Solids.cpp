@@ -89,7 +89,7 @@ const SolidTable Solids[] = {
     Table(IcosahedronVertices, IcosahedronFaces),
 };
 
-} // namespace
+}   // namespace
 
 // Writes from index 0 up without clearing: on a mesh larger than the solid the
 // records beyond it stay. The results of the stores are not examined. Kinds
@@ -100,8 +100,7 @@ int T3DObject::MakeSolid(uint32_t kind)
     const SolidTable& solid = Solids[kind];
     for (uint32_t i = 0; i < solid.vertexCount; i++)
         SetVertex(i, solid.vertices[i].x, solid.vertices[i].y, solid.vertices[i].z);
-    for (uint32_t f = 0; f < solid.faceCount; f++)
-        SetFace(f, solid.faces[f][0], solid.faces[f][1], solid.faces[f][2]);
+    for (uint32_t f = 0; f < solid.faceCount; f++) SetFace(f, solid.faces[f][0], solid.faces[f][1], solid.faces[f][2]);
     ComputeVertexNormals(1.0f);
     return StatusOk;
 }

@@ -118,11 +118,11 @@ void ScanVertexNormals(T3DObject& mesh, float scale)
     }
 }
 
-} // namespace
+}   // namespace
 
 T3DObject::T3DObject()
-    : Vertices(nullptr), VertexNormals(nullptr), Faces(nullptr), Position{0, 0, 0}, Rotation{0, 0, 0},
-      WorldMatrix{}, VertexCount(0), FaceCount(0), Shading(int32_t(ShadingMode::Flat)), NormalsValid(false),
+    : Vertices(nullptr), VertexNormals(nullptr), Faces(nullptr), Position{0, 0, 0}, Rotation{0, 0, 0}, WorldMatrix{},
+      VertexCount(0), FaceCount(0), Shading(int32_t(ShadingMode::Flat)), NormalsValid(false),
       Visible(false), Color{31, 31, 31}, Radius(0.0f), Next(nullptr), VertexCapacity(0), NormalCapacity(0),
       FaceCapacity(0)
 {
@@ -202,10 +202,7 @@ int T3DObject::GrowVertexArrays(uint32_t count)
     return GrowArray(VertexNormals, NormalCapacity, VertexCount, count);
 }
 
-int T3DObject::GrowFaceArray(uint32_t count)
-{
-    return GrowArray(Faces, FaceCapacity, FaceCount, count);
-}
+int T3DObject::GrowFaceArray(uint32_t count) { return GrowArray(Faces, FaceCapacity, FaceCount, count); }
 
 // The store, the radius and the normals flag shared by AddVertex and SetVertex.
 void T3DObject::StoreVertex(uint32_t index, float x, float y, float z)

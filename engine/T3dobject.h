@@ -7,8 +7,12 @@
 #include "engine/EngineStatus.h"
 #include "engine/Matrixunit.h"
 
-struct Vec3 { float x, y, z; };
-struct Vec4 { float x, y, z, w; };
+struct Vec3 {
+    float x, y, z;
+};
+struct Vec4 {
+    float x, y, z, w;
+};
 
 // One record serves as mesh vertex (all groups), vertex normal and face normal
 // (Local and World only).
@@ -19,12 +23,14 @@ struct Vertex {
     Vec4 Clip;    // projected, homogeneous
 };
 
-struct Color8 { uint8_t r, g, b; };   // 0..31 a channel
+struct Color8 {
+    uint8_t r, g, b;
+};   // 0..31 a channel
 
 struct Face {
     uint32_t Index[3];   // corners, in the order given
     Color8 Color;
-    Vertex Normal;       // Local: unit normal in object space; World: rotated each frame
+    Vertex Normal;   // Local: unit normal in object space; World: rotated each frame
 };
 
 enum class ShadingMode : int32_t { None = 0, Flat = 1, Gouraud = 2 };
@@ -41,12 +47,12 @@ public:
     Matrix4x4 WorldMatrix;   // rebuilt by the pipeline for visible objects
     uint32_t VertexCount;
     uint32_t FaceCount;
-    int32_t Shading;         // a ShadingMode, but any value may be stored
+    int32_t Shading;   // a ShadingMode, but any value may be stored
     bool NormalsValid;
-    bool Visible;            // outcome of the current frame's view test
+    bool Visible;   // outcome of the current frame's view test
     Color8 Color;
-    float Radius;            // greatest vertex distance from the origin; only grows
-    T3DObject* Next;         // scene list link, not owned
+    float Radius;      // greatest vertex distance from the origin; only grows
+    T3DObject* Next;   // scene list link, not owned
 
     T3DObject();
     ~T3DObject();

@@ -11,10 +11,7 @@ constexpr int LightmapSide = 256;
 constexpr int RowBytes = LightmapSide * 3;
 
 // s(k) = sin(k * K) with K = 1/81.5 (2/163), not pi/256: the table's own angle step.
-double S(int k)
-{
-    return std::sin(k * (1.0 / 81.5));
-}
+double S(int k) { return std::sin(k * (1.0 / 81.5)); }
 
 // The default curve: (s(i) s(j))^2 * 255, truncated, the same in all channels.
 void FillDefaultRow(uint8_t* row, int i)
@@ -27,7 +24,7 @@ void FillDefaultRow(uint8_t* row, int i)
     }
 }
 
-} // namespace
+}   // namespace
 
 TLight::TLight() : Position{0, 0, 0}, Lightmap(nullptr), Next(nullptr), Range(500.0f)
 {
@@ -36,10 +33,7 @@ TLight::TLight() : Position{0, 0, 0}, Lightmap(nullptr), Next(nullptr), Range(50
     for (int i = 0; i < LightmapSide; i++) FillDefaultRow(Lightmap + i * RowBytes, i);
 }
 
-TLight::~TLight()
-{
-    std::free(Lightmap);
-}
+TLight::~TLight() { std::free(Lightmap); }
 
 int TLight::SetPosition(float x, float y, float z)
 {

@@ -14,12 +14,9 @@ constexpr uint32_t FaceRecordsPerGrowth = 50;
 
 // Fine readings in double milliseconds; a stage time is their difference,
 // stored as float only once it is formed.
-double ClockReading()
-{
-    return StageClockMs();
-}
+double ClockReading() { return StageClockMs(); }
 
-}  // namespace
+}   // namespace
 
 // When either first block cannot be had, both buffers start empty (capacity 0)
 // and the first emitted face grows them like any later growth.
@@ -56,12 +53,12 @@ int32_t TScene::SetViewport(int32_t width, int32_t height)
 {
     ScreenWidth = width;
     ScreenHeight = height;
-    CentreX = float(width / 2 - 1);    // integer division first: 641 gives 319 as 640 does
+    CentreX = float(width / 2 - 1);   // integer division first: 641 gives 319 as 640 does
     CentreY = float(height / 2 - 1);
-    Objects = nullptr;                 // the listed items keep their stale links
+    Objects = nullptr;   // the listed items keep their stale links
     ObjectsAdded_ = 0;
     Lights = nullptr;
-    FieldOfView = 0.785375f;           // on purpose, not pi/4
+    FieldOfView = 0.785375f;   // on purpose, not pi/4
     NearPlane = 1.0f;
     FarPlane = 1000.0f;
     SetCameraPosition(0, 0, 0);

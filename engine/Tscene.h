@@ -33,22 +33,22 @@ struct StageTimings {
 class TScene {
 public:
     Vec3 CameraPosition;
-    Vec3 CameraRotation;        // rx, ry, rz in radians
-    float FieldOfView;          // full angle, 0.785375 (not pi/4)
-    float NearPlane;            // 1.0
-    float FarPlane;             // 1000.0
+    Vec3 CameraRotation;   // rx, ry, rz in radians
+    float FieldOfView;     // full angle, 0.785375 (not pi/4)
+    float NearPlane;       // 1.0
+    float FarPlane;        // 1000.0
     int32_t ScreenWidth;
     int32_t ScreenHeight;
-    float CentreX;              // width / 2 - 1 (integer division)
-    float CentreY;              // height / 2 - 1
-    T3DObject* Objects;         // intrusive list through T3DObject::Next, head = last added
-    TLight* Lights;             // intrusive list through TLight::Next
-    SceneFace* FaceBuffer;      // owned
-    SceneFace* SortBuffer;      // owned, same capacity, scratch of the sort (the sort may trade the two blocks)
+    float CentreX;           // width / 2 - 1 (integer division)
+    float CentreY;           // height / 2 - 1
+    T3DObject* Objects;      // intrusive list through T3DObject::Next, head = last added
+    TLight* Lights;          // intrusive list through TLight::Next
+    SceneFace* FaceBuffer;   // owned
+    SceneFace* SortBuffer;   // owned, same capacity, scratch of the sort (the sort may trade the two blocks)
     uint32_t FaceBufferCount;
     uint32_t FaceBufferCapacity;
     StageTimings StageTimes;
-    Matrix4x4 ViewMatrix;       // rebuilt at the start of every Render
+    Matrix4x4 ViewMatrix;   // rebuilt at the start of every Render
     Matrix4x4 ProjectionMatrix;
 
     TScene();
@@ -64,8 +64,8 @@ public:
     int32_t AddLight(TLight* light);
     void ClearObjects();
 
-    uint32_t Render();          // face count, or 1 when a face buffer could not grow
-    int32_t Draw();             // into the current OpenGL context
+    uint32_t Render();   // face count, or 1 when a face buffer could not grow
+    int32_t Draw();      // into the current OpenGL context
 
     int32_t SortFaces(uint32_t n);
     void SetupFace(SceneFace& face);
@@ -79,26 +79,26 @@ public:
 
 private:
     // The stages of Render, each one flat pass (TscenePipeline.cpp, TsceneShade.cpp).
-    void BuildViewMatrix();           // from the negated CameraRotation; position subtracted per vertex
+    void BuildViewMatrix();   // from the negated CameraRotation; position subtracted per vertex
     void BuildProjectionMatrix();
     void TransformVisibleObjects();   // sphere test, then world -> view -> clip per vertex
     int EmitFrontFaces();             // StatusGrowFailed when a face buffer could not grow
     int EmitObjectFaces(T3DObject* obj);
     bool ListVisible(T3DObject* obj);
     void ReserveVisibleList(uint32_t objects);
-    int GrowFaceBuffers();            // both buffers to FaceBufferCount + 50 records
+    int GrowFaceBuffers();   // both buffers to FaceBufferCount + 50 records
     void SetupFaces();
     void ShadeFaces();
     void ShadeGouraudRun(uint32_t first, uint32_t end);   // one owner's records, each vertex lit once
     bool ReserveVertexLight(uint32_t vertices);
-    void DivideCorners();             // x / w and -y / w, never leaving inf or NaN
+    void DivideCorners();   // x / w and -y / w, never leaving inf or NaN
 
-    uint16_t* VertexLight_ = nullptr;     // owned scratch of the Gouraud pass: one intensity per vertex
+    uint16_t* VertexLight_ = nullptr;   // owned scratch of the Gouraud pass: one intensity per vertex
     uint32_t VertexLightCapacity_ = 0;
     T3DObject** VisibleObjects_ = nullptr;   // owned: the frame's visible objects in list order
     uint32_t VisibleCapacity_ = 0;           // made by AddObject: room for every object added
     uint32_t ObjectsAdded_ = 0;              // by AddObject since the list was last emptied
     uint32_t VisibleCount_ = 0;
-    bool VisibleListed_ = false;            // false: the list could not hold them all; the cull walks Objects
-    uint32_t* KeyCounts_ = nullptr;       // owned table of the sort: a count per 16-bit key, all zero between sorts
+    bool VisibleListed_ = false;      // false: the list could not hold them all; the cull walks Objects
+    uint32_t* KeyCounts_ = nullptr;   // owned table of the sort: a count per 16-bit key, all zero between sorts
 };

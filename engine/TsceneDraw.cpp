@@ -13,7 +13,7 @@ namespace {
 
 constexpr float ChannelScale = 0.03125f;   // 5-bit channel to GL intensity: 31 gives 0.96875, not 1
 
-}  // namespace
+}   // namespace
 
 // The whole call, clear and flush included, is the frame's RasterTime.
 int32_t TScene::Draw()
@@ -30,9 +30,9 @@ int TScene::DrawFace(uint32_t i)
 {
     switch (FaceBuffer[i].Owner->Shading) {
     case int32_t(ShadingMode::None):
-    case int32_t(ShadingMode::Flat):    return DrawFlatFace(i);
+    case int32_t(ShadingMode::Flat): return DrawFlatFace(i);
     case int32_t(ShadingMode::Gouraud): return DrawGouraudFace(i);
-    default:                            return StatusOk;   // unknown shading: counted, not drawn
+    default: return StatusOk;   // unknown shading: counted, not drawn
     }
 }
 

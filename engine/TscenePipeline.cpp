@@ -68,7 +68,8 @@ inline Vec3 Point3(const WideMatrix& M, const Vec3& p)
 inline void TransformVertex(Vertex& v, const WideMatrix& world, const WideMatrix& view, const Floats4& camera,
                             const WideMatrix& projection)
 {
-    static_assert(offsetof(Vertex, View) == offsetof(Vertex, World) + 12 && offsetof(Vertex, Clip) == offsetof(Vertex, View) + 12,
+    static_assert(offsetof(Vertex, View) == offsetof(Vertex, World) + 12 &&
+                      offsetof(Vertex, Clip) == offsetof(Vertex, View) + 12,
                   "the groups follow one another");
     unsigned char* record = reinterpret_cast<unsigned char*>(&v);
     const Floats4 w = Times(world, Load3(v.Local));
@@ -79,8 +80,8 @@ inline void TransformVertex(Vertex& v, const WideMatrix& world, const WideMatrix
     std::memcpy(record + offsetof(Vertex, Clip), &c, sizeof c);
 }
 
-PIPELINE_LOOP void TransformVertices(Vertex* vertices, uint32_t count, const WideMatrix& world,
-                                     const WideMatrix& view, const Floats4& camera, const WideMatrix& projection)
+PIPELINE_LOOP void TransformVertices(Vertex* vertices, uint32_t count, const WideMatrix& world, const WideMatrix& view,
+                                     const Floats4& camera, const WideMatrix& projection)
 {
     for (uint32_t p = 0; p < count; p++) TransformVertex(vertices[p], world, view, camera, projection);
 }
@@ -194,7 +195,7 @@ PIPELINE_LOOP void DivideRecords(SceneFace* records, uint32_t count)
     }
 }
 
-}  // namespace
+}   // namespace
 
 // The camera position is not part of the matrix: it is subtracted per vertex.
 void TScene::BuildViewMatrix()
@@ -233,7 +234,7 @@ void TransformObject(T3DObject& obj, const WideMatrix& view, const Floats4& came
     if (obj.NormalsValid) RotateVertexNormals(obj.VertexNormals, obj.VertexCount, Widen(obj.WorldMatrix));
 }
 
-}  // namespace
+}   // namespace
 
 // The cull of one object into FaceBuffer. An object whose faces all fit in
 // the buffer as it is takes the fused loop; otherwise the buffers grow face
@@ -317,7 +318,4 @@ int TScene::EmitFrontFaces()
 // in the camera's plane (w = 0), or so close to it that the quotient
 // overflows, collapses to the screen centre instead of handing inf or NaN to
 // the drawing step.
-void TScene::DivideCorners()
-{
-    DivideRecords(FaceBuffer, FaceBufferCount);
-}
+void TScene::DivideCorners() { DivideRecords(FaceBuffer, FaceBufferCount); }

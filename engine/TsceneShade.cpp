@@ -30,10 +30,7 @@ const uint8_t* LightmapEntry(const TLight& light, double c)
 }
 
 // A byte scaled by a lightmap byte: (m * v) >> 8.
-inline uint8_t Scaled(uint8_t v, uint8_t m)
-{
-    return uint8_t((m * v) >> 8);
-}
+inline uint8_t Scaled(uint8_t v, uint8_t m) { return uint8_t((m * v) >> 8); }
 
 // The three differences and the three quotients of a direction take one
 // four-lane instruction each (TsceneLanes.h).
@@ -44,7 +41,8 @@ inline uint8_t Scaled(uint8_t v, uint8_t m)
 inline const uint8_t* LightAt(const TLight& light, const Vec4& point, const Vec3& normal)
 {
     if (light.Lightmap == nullptr) return nullptr;
-    const Floats4 d = Floats4{point.x, point.y, point.z, 0} - Floats4{light.Position.x, light.Position.y, light.Position.z, 0};
+    const Floats4 d =
+        Floats4{point.x, point.y, point.z, 0} - Floats4{light.Position.x, light.Position.y, light.Position.z, 0};
     const float dist = float(std::sqrt((double(d[0]) * d[0] + double(d[1]) * d[1]) + double(d[2]) * d[2]));
     if (!(dist < light.Range)) return nullptr;
     if (dist == 0.0f) return nullptr;
@@ -65,7 +63,7 @@ inline uint8_t CornerIntensity(const Vec4& point, const Vec3& normal, const TLig
     return intensity;
 }
 
-}  // namespace
+}   // namespace
 
 // Set-up and shading passes of Render, in buffer order. Render emits the
 // records of one object one after the other, so both passes walk the buffer in
@@ -122,10 +120,11 @@ inline void ShadeFlatFour(SceneFace* r, const Face* faces, const TLight* lights)
                            float(std::sqrt(squared[3]))};
         const Ints4 lit = (dist < light->Range) & (dist != 0.0f);
         if ((lit[0] | lit[1] | lit[2] | lit[3]) == 0) continue;
-        const Floats4 divisor = Floats4(Ints4(dist) & lit) + Floats4(~lit & Ints4(Floats4{1, 1, 1, 1}));   // 1 in unlit lanes
+        const Floats4 divisor =
+            Floats4(Ints4(dist) & lit) + Floats4(~lit & Ints4(Floats4{1, 1, 1, 1}));   // 1 in unlit lanes
         const Floats4 ux = dx / divisor, uy = dy / divisor, uz = dz / divisor;
-        const Lanes4 c = (__builtin_convertvector(ux, Lanes4) * nx + __builtin_convertvector(uy, Lanes4) * ny)
-                         + __builtin_convertvector(uz, Lanes4) * nz;
+        const Lanes4 c = (__builtin_convertvector(ux, Lanes4) * nx + __builtin_convertvector(uy, Lanes4) * ny) +
+                         __builtin_convertvector(uz, Lanes4) * nz;
         const Lanes4 scaled = (c + 1.0) * 64.0;
         for (int k = 0; k < 4; k++) {
             if (lit[k] == 0) continue;
@@ -148,12 +147,13 @@ PIPELINE_LOOP void ShadeFlatRun(SceneFace* records, uint32_t count, const Face* 
         const Vec3& normal = faces[face.FaceIndex].Normal.World;
         for (const TLight* light = lights; light != nullptr; light = light->Next) {
             const uint8_t* m = LightAt(*light, face.Corner[0], normal);
-            if (m != nullptr) face.Color = Color8{Scaled(face.Color.r, m[0]), Scaled(face.Color.g, m[1]), Scaled(face.Color.b, m[2])};
+            if (m != nullptr)
+                face.Color = Color8{Scaled(face.Color.r, m[0]), Scaled(face.Color.g, m[1]), Scaled(face.Color.b, m[2])};
         }
     }
 }
 
-}  // namespace
+}   // namespace
 
 void TScene::SetupFace(SceneFace& face)
 {
@@ -166,10 +166,10 @@ void TScene::SetupFace(SceneFace& face)
 int TScene::ShadeFace(SceneFace& face, TLight* lights)
 {
     switch (face.Owner->Shading) {
-    case int32_t(ShadingMode::None):    return ShadeNone(face);
-    case int32_t(ShadingMode::Flat):    return ShadeFlat(face, lights);
+    case int32_t(ShadingMode::None): return ShadeNone(face);
+    case int32_t(ShadingMode::Flat): return ShadeFlat(face, lights);
     case int32_t(ShadingMode::Gouraud): return ShadeGouraud(face, lights);
-    default:                            return StatusOk;   // unknown mode: neither lit nor drawn
+    default: return StatusOk;   // unknown mode: neither lit nor drawn
     }
 }
 
@@ -191,7 +191,8 @@ int TScene::ShadeGouraud(SceneFace& face, TLight* lights)
 {
     const T3DObject& owner = *face.Owner;
     const Face& f = owner.Faces[face.FaceIndex];
-    for (int k = 0; k < 3; k++) face.Intensity[k] = CornerIntensity(face.Corner[k], owner.VertexNormals[f.Index[k]].World, lights);
+    for (int k = 0; k < 3; k++)
+        face.Intensity[k] = CornerIntensity(face.Corner[k], owner.VertexNormals[f.Index[k]].World, lights);
     return StatusOk;
 }
 
@@ -260,7 +261,8 @@ void TScene::ShadeGouraudRun(uint32_t first, uint32_t end)
         const Face& f = owner.Faces[record.FaceIndex];
         for (int k = 0; k < 3; k++) {
             uint16_t& lit = VertexLight_[f.Index[k]];
-            if (lit == NotLit) lit = CornerIntensity(owner.Vertices[f.Index[k]].Clip, owner.VertexNormals[f.Index[k]].World, Lights);
+            if (lit == NotLit)
+                lit = CornerIntensity(owner.Vertices[f.Index[k]].Clip, owner.VertexNormals[f.Index[k]].World, Lights);
             record.Intensity[k] = uint8_t(lit);
         }
     }

@@ -29,10 +29,7 @@ constexpr uint32_t CountingSpan = 2048;
 // 32-bit counters: a frame may hold more than 65535 records.
 using Counts = uint32_t[Buckets];
 
-inline uint32_t SortKey(int32_t key)
-{
-    return uint32_t(key) & 0xFFFFu;
-}
+inline uint32_t SortKey(int32_t key) { return uint32_t(key) & 0xFFFFu; }
 
 // One count per record in the table of key values, and the smallest and the
 // largest key met. n >= 1.
@@ -103,7 +100,7 @@ void RadixSort(SceneFace* records, SceneFace* scratch, uint32_t n, Counts low, C
     Scatter(scratch, records, n, second, 8, 0xFFu);
 }
 
-}  // namespace
+}   // namespace
 
 // Records 0 to n-1 of FaceBuffer in descending order of their low 16 key
 // bits; SortBuffer is scratch. Afterwards FaceBuffer holds the sorted records
@@ -128,6 +125,7 @@ int32_t TScene::SortFaces(uint32_t n)
         ByteCounts(KeyCounts_, lowest, highest, low, second);
         RadixSort(FaceBuffer, SortBuffer, n, low, second);
     }
-    std::memset(KeyCounts_ + lowest, 0, size_t(highest - lowest + 1) * sizeof(uint32_t));   // all zero for the next frame
+    std::memset(KeyCounts_ + lowest, 0,
+                size_t(highest - lowest + 1) * sizeof(uint32_t));   // all zero for the next frame
     return StatusOk;
 }

@@ -29,11 +29,14 @@ void PrintRow(std::FILE* out, const ComparisonRow& row)
 
 nlohmann::ordered_json RowJson(const ComparisonRow& row)
 {
-    return nlohmann::ordered_json{{"name", row.name}, {"new_fps", row.newFps}, {"old_fps", row.oldFps},
-                                  {"ratio", row.ratio}, {"verdict", VerdictText(row.verdict)}};
+    return nlohmann::ordered_json{{"name", row.name},
+                                  {"new_fps", row.newFps},
+                                  {"old_fps", row.oldFps},
+                                  {"ratio", row.ratio},
+                                  {"verdict", VerdictText(row.verdict)}};
 }
 
-}  // namespace
+}   // namespace
 
 const char* VerdictText(Verdict verdict)
 {
@@ -87,7 +90,8 @@ nlohmann::ordered_json ComparisonJson(const Comparison& c, const std::string& ol
 {
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const ComparisonRow& row : c.rows) rows.push_back(RowJson(row));
-    nlohmann::ordered_json out{{"old_file", oldPath}, {"scenes", rows}, {"only_new", c.onlyNew}, {"only_old", c.onlyOld}};
+    nlohmann::ordered_json out{
+        {"old_file", oldPath}, {"scenes", rows}, {"only_new", c.onlyNew}, {"only_old", c.onlyOld}};
     if (c.hasScore) out["score"] = RowJson(c.score);
     return out;
 }

@@ -16,14 +16,14 @@ Verdict Judge(const ComparedFigure& newer, const ComparedFigure& older);
 struct ComparisonRow {
     std::string name;
     double newFps = 0.0, oldFps = 0.0;
-    double ratio = 0.0;                     // new / old
+    double ratio = 0.0;   // new / old
     Verdict verdict = Verdict::Same;
 };
 
 struct Comparison {
-    std::vector<ComparisonRow> rows;        // scenes in both, in the new result's order
+    std::vector<ComparisonRow> rows;   // scenes in both, in the new result's order
     std::vector<std::string> onlyNew, onlyOld;
-    bool hasScore = false;                  // both results have a score
+    bool hasScore = false;   // both results have a score
     ComparisonRow score;
 };
 

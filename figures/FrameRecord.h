@@ -10,7 +10,7 @@
 // stage times the engine measured with its stage clock, in ms.
 struct FrameRecord {
     double frameMs;
-    float stageMs[6];               // in StageLine order: transform, cull, clip, sort, shade, raster
+    float stageMs[6];   // in StageLine order: transform, cull, clip, sort, shade, raster
 };
 
 // Reads the clock once, stores the frame since *last and its stage times, and

@@ -29,7 +29,7 @@ SeriesSummary Summarize(const double* values, size_t count, std::vector<double>&
     for (double v : sorted) sum += v;
     s.count = count;
     s.mean = sum / double(count);
-    double squares = 0.0;                          // about the mean: no cancellation
+    double squares = 0.0;   // about the mean: no cancellation
     for (double v : sorted) squares += (v - s.mean) * (v - s.mean);
     s.stddev = std::sqrt(squares / double(count));
     s.median = MedianOfSorted(sorted);
@@ -62,10 +62,7 @@ RunSpread SpreadOf(const std::vector<double>& runMediansMs)
     return r;
 }
 
-double FpsOfMs(double ms)
-{
-    return ms > 0.0 ? 1000.0 / ms : 0.0;
-}
+double FpsOfMs(double ms) { return ms > 0.0 ? 1000.0 / ms : 0.0; }
 
 FpsInterval IntervalOf(const RunSpread& spread, const SeriesSummary& singleRun)
 {

@@ -25,7 +25,7 @@ double NearestRank(const std::vector<double>& sorted, double percent);
 // The agreement of repeated runs: each run gives one median frame time (ms).
 struct RunSpread {
     size_t runs = 0;
-    double median = 0;    // median of the runs' medians
+    double median = 0;   // median of the runs' medians
     double min = 0, max = 0;
     double percent = 0;   // (max - min) / median x 100
 };

@@ -13,15 +13,15 @@
 #include <functional>
 #include <strings.h>
 
-
 namespace {
 
 using DrawFn = std::function<void(cairo_t*)>;
 
-struct Rgb { double r, g, b; };
-const Rgb StageColors[StageLineCount] = {{0.20, 0.40, 0.80}, {0.90, 0.55, 0.10}, {0.30, 0.70, 0.30},
-                                         {0.80, 0.25, 0.25}, {0.55, 0.40, 0.75}, {0.55, 0.35, 0.25},
-                                         {0.70, 0.70, 0.70}};
+struct Rgb {
+    double r, g, b;
+};
+const Rgb StageColors[StageLineCount] = {{0.20, 0.40, 0.80}, {0.90, 0.55, 0.10}, {0.30, 0.70, 0.30}, {0.80, 0.25, 0.25},
+                                         {0.55, 0.40, 0.75}, {0.55, 0.35, 0.25}, {0.70, 0.70, 0.70}};
 
 cairo_status_t Collect(void* closure, const unsigned char* data, unsigned int length)
 {
@@ -39,15 +39,15 @@ bool DrawPlot(PlotFormat format, const DrawFn& draw, std::string* bytes, std::st
     }
     std::string* out = bytes;
     cairo_surface_t* surface =
-        format == PlotFormat::Png ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, PlotWidth, PlotHeight)
+        format == PlotFormat::Png   ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, PlotWidth, PlotHeight)
         : format == PlotFormat::Svg ? cairo_svg_surface_create_for_stream(Collect, out, PlotWidth, PlotHeight)
                                     : cairo_pdf_surface_create_for_stream(Collect, out, PlotWidth, PlotHeight);
     cairo_t* cr = cairo_create(surface);
     draw(cr);
     cairo_destroy(cr);
-    cairo_status_t status = format == PlotFormat::Png ? cairo_surface_write_to_png_stream(surface, Collect, out)
-                                                      : CAIRO_STATUS_SUCCESS;
-    cairo_surface_finish(surface);                   // SVG and PDF are written out here
+    cairo_status_t status =
+        format == PlotFormat::Png ? cairo_surface_write_to_png_stream(surface, Collect, out) : CAIRO_STATUS_SUCCESS;
+    cairo_surface_finish(surface);   // SVG and PDF are written out here
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     if (status == CAIRO_STATUS_SUCCESS) return true;
@@ -57,10 +57,10 @@ bool DrawPlot(PlotFormat format, const DrawFn& draw, std::string* bytes, std::st
 
 void SetColor(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
-void Text(cairo_t* cr, double x, double y, const std::string& text, double size, double alignX = 0.0,
-          bool bold = false)
+void Text(cairo_t* cr, double x, double y, const std::string& text, double size, double alignX = 0.0, bool bold = false)
 {
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
     cairo_text_extents_t e;
     cairo_text_extents(cr, text.c_str(), &e);
@@ -117,7 +117,9 @@ std::string Number(double value, const char* format = "%g")
     return text;
 }
 
-struct Box { double x, y, w, h; };
+struct Box {
+    double x, y, w, h;
+};
 
 // Ticks, grid and the axis's label on the left side of box for 0..top.
 void ValueAxis(cairo_t* cr, const Box& b, double top, const std::string& label)
@@ -163,8 +165,11 @@ void DrawFrames(cairo_t* cr, const FramePlot& p)
         else cairo_line_to(cr, x, y);
     }
     cairo_stroke(cr);
-    const struct { double ms; const char* name; Rgb color; } marks[] = {
-        {p.medianMs, "median", {0.1, 0.6, 0.1}}, {p.p95Ms, "p95", {0.85, 0.2, 0.1}}};
+    const struct {
+        double ms;
+        const char* name;
+        Rgb color;
+    } marks[] = {{p.medianMs, "median", {0.1, 0.6, 0.1}}, {p.p95Ms, "p95", {0.85, 0.2, 0.1}}};
     for (const auto& m : marks) {
         const double y = b.y + b.h - m.ms / top * b.h;
         SetColor(cr, m.color);
@@ -173,8 +178,9 @@ void DrawFrames(cairo_t* cr, const FramePlot& p)
     }
     if (maxMs > top) {
         cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-        Text(cr, b.x + 4, b.y - 6, "frames over " + Number(top, "%.1f") + " ms drawn at the top (longest " +
-                                       Number(maxMs, "%.1f") + " ms)", 11);
+        Text(cr, b.x + 4, b.y - 6,
+             "frames over " + Number(top, "%.1f") + " ms drawn at the top (longest " + Number(maxMs, "%.1f") + " ms)",
+             11);
     }
     // The frame's stages as one bar of 100 %.
     const Box bar{762, 80, 50, 450};
@@ -202,9 +208,12 @@ void DrawFrames(cairo_t* cr, const FramePlot& p)
 // the fps axis is logarithmic: equal ratios are equal lengths, as the score's
 // geometric mean treats them.
 struct LogAxis {
-    double lo, hi;                                 // powers of ten around the values
+    double lo, hi;   // powers of ten around the values
     double x0, width;
-    double At(double v) const { return x0 + (std::log10(std::max(v, lo)) - std::log10(lo)) / std::log10(hi / lo) * width; }
+    double At(double v) const
+    {
+        return x0 + (std::log10(std::max(v, lo)) - std::log10(lo)) / std::log10(hi / lo) * width;
+    }
 };
 
 LogAxis SuiteAxis(const SuitePlot& p, double x0, double width)
@@ -261,7 +270,7 @@ void DrawSuite(cairo_t* cr, const SuitePlot& p)
     Line(cr, b.x, b.y + b.h, b.x + b.w, b.y + b.h, 1.0);
 }
 
-}  // namespace
+}   // namespace
 
 PlotFormat PlotFormatOf(const std::string& path)
 {
@@ -276,10 +285,12 @@ PlotFormat PlotFormatOf(const std::string& path)
 
 bool DrawFramePlot(PlotFormat format, const FramePlot& plot, std::string* bytes, std::string* error)
 {
-    return DrawPlot(format, [&plot](cairo_t* cr) { DrawFrames(cr, plot); }, bytes, error);
+    return DrawPlot(
+        format, [&plot](cairo_t* cr) { DrawFrames(cr, plot); }, bytes, error);
 }
 
 bool DrawSuitePlot(PlotFormat format, const SuitePlot& plot, std::string* bytes, std::string* error)
 {
-    return DrawPlot(format, [&plot](cairo_t* cr) { DrawSuite(cr, plot); }, bytes, error);
+    return DrawPlot(
+        format, [&plot](cairo_t* cr) { DrawSuite(cr, plot); }, bytes, error);
 }

@@ -15,9 +15,9 @@ constexpr int PlotWidth = 1000, PlotHeight = 600;
 // bench: each frame's time over the run with its median and p95 lines, and
 // the stage shares of the frame as one stacked bar.
 struct FramePlot {
-    std::string title;                     // the scene
-    std::string subtitle;                  // machine and run
-    const double* frameMs = nullptr;       // in frame order
+    std::string title;                 // the scene
+    std::string subtitle;              // machine and run
+    const double* frameMs = nullptr;   // in frame order
     size_t count = 0;
     double medianMs = 0.0, p95Ms = 0.0;
     double sharePercent[StageLineCount] = {};

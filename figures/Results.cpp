@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-const char* const StageLineNames[StageLineCount] = {"Transforms", "Culling", "Clipping", "Sorting",
+const char* const StageLineNames[StageLineCount] = {"Transforms", "Culling",     "Clipping",          "Sorting",
                                                     "Shading",    "Rasterizing", "outside the stages"};
 const char* const StageLineKeys[StageLineCount] = {"transform", "cull", "clip", "sort", "shade", "raster", "outside"};
 
@@ -17,8 +17,8 @@ namespace {
 
 Json SummaryJson(const SeriesSummary& s)
 {
-    return Json{{"count", s.count}, {"median", s.median}, {"mean", s.mean}, {"p95", s.p95}, {"p99", s.p99},
-                {"min", s.min},     {"max", s.max},       {"stddev", s.stddev}};
+    return Json{{"count", s.count}, {"median", s.median}, {"mean", s.mean}, {"p95", s.p95},
+                {"p99", s.p99},     {"min", s.min},       {"max", s.max},   {"stddev", s.stddev}};
 }
 
 double GeometricMean(const std::vector<double>& values)
@@ -26,7 +26,7 @@ double GeometricMean(const std::vector<double>& values)
     if (values.empty()) return 0.0;
     double logs = 0.0;
     for (double v : values) {
-        if (v <= 0.0) return 0.0;                    // a scene that measured nothing scores nothing
+        if (v <= 0.0) return 0.0;   // a scene that measured nothing scores nothing
         logs += std::log(v);
     }
     return std::exp(logs / double(values.size()));
@@ -44,7 +44,8 @@ bool ReadNumber(const nlohmann::json& object, const char* key, double* value)
 bool ReadFigure(const nlohmann::json& object, const char* fpsKey, ComparedFigure* figure)
 {
     return object.is_object() && ReadNumber(object, fpsKey, &figure->fps) &&
-           ReadNumber(object, "fps_low", &figure->interval.low) && ReadNumber(object, "fps_high", &figure->interval.high);
+           ReadNumber(object, "fps_low", &figure->interval.low) &&
+           ReadNumber(object, "fps_high", &figure->interval.high);
 }
 
 bool Fail(std::string* error, const std::string& path, const std::string& what)
@@ -53,13 +54,14 @@ bool Fail(std::string* error, const std::string& path, const std::string& what)
     return false;
 }
 
-}  // namespace
+}   // namespace
 
 Json SceneJson(const SceneFigures& s)
 {
     Json stages = Json::object();
     for (int i = 0; i < StageLineCount; i++)
-        stages[StageLineKeys[i]] = Json{{"mean_ms", s.stages[i].meanMs}, {"p95_ms", s.stages[i].p95Ms},
+        stages[StageLineKeys[i]] = Json{{"mean_ms", s.stages[i].meanMs},
+                                        {"p95_ms", s.stages[i].p95Ms},
                                         {"share_percent", s.stages[i].sharePercent}};
     return Json{{"name", s.name},
                 {"runs", s.runs},
@@ -71,7 +73,9 @@ Json SceneJson(const SceneFigures& s)
                 {"window_rate_fps", s.windowRateFps},
                 {"frame_ms", SummaryJson(s.frameMs)},
                 {"run_median_ms", s.runMedianMs},
-                {"spread", Json{{"median_ms", s.spread.median}, {"min_ms", s.spread.min}, {"max_ms", s.spread.max},
+                {"spread", Json{{"median_ms", s.spread.median},
+                                {"min_ms", s.spread.min},
+                                {"max_ms", s.spread.max},
                                 {"percent", s.spread.percent}}},
                 {"faces_per_frame", s.facesPerFrame},
                 {"engine_percent", s.enginePercent},
@@ -91,7 +95,9 @@ ScoreFigures ScoreOf(const std::vector<SceneFigures>& scenes)
 
 Json ScoreJson(const ScoreFigures& score)
 {
-    return Json{{"score", score.score}, {"fps_low", score.interval.low}, {"fps_high", score.interval.high},
+    return Json{{"score", score.score},
+                {"fps_low", score.interval.low},
+                {"fps_high", score.interval.high},
                 {"definition", "geometric mean of the scenes' median fps"}};
 }
 
@@ -114,8 +120,9 @@ bool ReadResultFile(const std::string& path, ResultFile* result, std::string* er
     auto command = doc.find("command");
     if (command == doc.end() || !command->is_string() ||
         (command->get<std::string>() != "bench" && command->get<std::string>() != "suite"))
-        return Fail(error, path, "is not a result of bench or suite (command " +
-                                     (command == doc.end() ? std::string("missing") : command->dump()) + ")");
+        return Fail(error, path,
+                    "is not a result of bench or suite (command " +
+                        (command == doc.end() ? std::string("missing") : command->dump()) + ")");
     result->command = command->get<std::string>();
     auto scenes = doc.find("scenes");
     if (scenes == doc.end() || !scenes->is_array()) return Fail(error, path, "has no \"scenes\" list");
@@ -125,7 +132,8 @@ bool ReadResultFile(const std::string& path, ResultFile* result, std::string* er
         ComparedFigure figure;
         if (!scene.is_object() || !scene.contains("name") || !scene["name"].is_string() ||
             !ReadFigure(scene, "fps_median", &figure))
-            return Fail(error, path, "scene " + std::to_string(i + 1) + " lacks its name, fps_median, fps_low or fps_high");
+            return Fail(error, path,
+                        "scene " + std::to_string(i + 1) + " lacks its name, fps_median, fps_low or fps_high");
         figure.name = scene["name"].get<std::string>();
         result->scenes.push_back(figure);
     }

@@ -15,32 +15,41 @@ constexpr int ResultSchema = 1;
 // The six stages in the order of the window's "CPU Usage" column, then what a
 // frame spends outside them (completing the picture, the loop), so that the
 // seven shares add up to the whole frame.
-enum StageLine { StageTransform, StageCull, StageClip, StageSort, StageShade, StageRaster, StageOutside, StageLineCount };
+enum StageLine {
+    StageTransform,
+    StageCull,
+    StageClip,
+    StageSort,
+    StageShade,
+    StageRaster,
+    StageOutside,
+    StageLineCount
+};
 extern const char* const StageLineNames[StageLineCount];   // "Transforms", ..., "outside the stages"
 extern const char* const StageLineKeys[StageLineCount];    // "transform", ..., "outside"
 
 struct StageFigures {
-    double meanMs = 0.0;          // per frame
+    double meanMs = 0.0;   // per frame
     double p95Ms = 0.0;
-    double sharePercent = 0.0;    // of the mean whole frame
+    double sharePercent = 0.0;   // of the mean whole frame
 };
 
 // One scene measured over one or more runs. Frame figures are of the median
 // run (the run whose median frame time is the median of the runs' medians).
 struct SceneFigures {
-    std::string name;                        // the scene's description, the key --compare matches on
+    std::string name;   // the scene's description, the key --compare matches on
     int runs = 0;
     int framesPerRun = 0;
     int warmup = 0;
-    SeriesSummary frameMs;                   // the median run's frame times
-    std::vector<double> runMedianMs;         // every run's median frame time, in run order
-    RunSpread spread;                        // of runMedianMs
-    double fpsMedian = 0.0;                  // from the median of the runs' medians
-    FpsInterval fps;                         // the interval --compare judges by
-    double windowRateFps = 0.0;              // the window's rate over the median run (frames x 1000 / whole ms)
+    SeriesSummary frameMs;             // the median run's frame times
+    std::vector<double> runMedianMs;   // every run's median frame time, in run order
+    RunSpread spread;                  // of runMedianMs
+    double fpsMedian = 0.0;            // from the median of the runs' medians
+    FpsInterval fps;                   // the interval --compare judges by
+    double windowRateFps = 0.0;        // the window's rate over the median run (frames x 1000 / whole ms)
     double facesPerFrame = 0.0;
     StageFigures stages[StageLineCount];
-    double enginePercent = 0.0;              // share of the six stages together
+    double enginePercent = 0.0;   // share of the six stages together
 };
 
 nlohmann::ordered_json SceneJson(const SceneFigures& scene);
@@ -60,7 +69,7 @@ struct ComparedFigure {
     FpsInterval interval;
 };
 struct ResultFile {
-    std::string command;                     // "bench" or "suite"
+    std::string command;   // "bench" or "suite"
     std::vector<ComparedFigure> scenes;
     bool hasScore = false;
     ComparedFigure score;

@@ -45,8 +45,8 @@ struct Layout {
     int64_t Width = 0, Height = 0;   // Height made positive
     bool TopDown = false;            // a negative height in the file
     uint32_t BitsPerPixel = 0, Compression = BiRgb, ImageSize = 0, PixelOffset = 0;
-    Channel Red, Green, Blue;        // 16 and 32 bits
-    uint8_t Palette[256][3] = {};    // R, G, B; entries the file does not give stay black
+    Channel Red, Green, Blue;       // 16 and 32 bits
+    uint8_t Palette[256][3] = {};   // R, G, B; entries the file does not give stay black
 };
 
 bool ReadLayout(const uint8_t* d, size_t size, Layout& L)
@@ -56,7 +56,7 @@ bool ReadLayout(const uint8_t* d, size_t size, Layout& L)
     const uint32_t headerSize = U32(d + 14);
     uint32_t colours = 0;
     size_t paletteEntry = 4;
-    if (headerSize == CoreHeaderSize) {               // OS/2: 16-bit sizes, 3-byte palette entries
+    if (headerSize == CoreHeaderSize) {   // OS/2: 16-bit sizes, 3-byte palette entries
         L.Width = U16(d + 18);
         L.Height = U16(d + 20);
         L.BitsPerPixel = U16(d + 24);
@@ -102,15 +102,15 @@ bool ReadLayout(const uint8_t* d, size_t size, Layout& L)
     case BiRle4:
         if (b != 4) return false;
         break;
-    default:
-        return false;                                 // JPEG, PNG, Huffman and the like
+    default: return false;   // JPEG, PNG, Huffman and the like
     }
 
     if (b <= 8) {
         // As many entries as the header says (all 2^bits when it says 0 or
         // more), no more than fit before the pixels, every one inside the file.
         uint32_t entries = colours == 0 || colours > (1u << b) ? 1u << b : colours;
-        if (L.PixelOffset > after) entries = uint32_t(std::min<size_t>(entries, (L.PixelOffset - after) / paletteEntry));
+        if (L.PixelOffset > after)
+            entries = uint32_t(std::min<size_t>(entries, (L.PixelOffset - after) / paletteEntry));
         if (after + entries * paletteEntry > size) return false;
         for (uint32_t i = 0; i < entries; i++) {
             const uint8_t* e = d + after + i * paletteEntry;   // B, G, R (, reserved)
@@ -164,7 +164,7 @@ void DecodeUncompressed(const uint8_t* d, const Layout& L, TexelWriter& out)
     for (int64_t y = 0; y < L.Height; y++) {
         const uint8_t* row = d + L.PixelOffset + size_t(y) * rowBytes;
         for (int64_t x = 0; x < L.Width; x++) {
-            if (bits <= 8) {                          // leftmost pixel in the highest bits
+            if (bits <= 8) {   // leftmost pixel in the highest bits
                 const size_t bit = size_t(x) * bits;
                 const uint32_t index = uint32_t(row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
                 out.PutIndex(x, y, uint8_t(index));
@@ -199,7 +199,7 @@ bool DecodeRunLength(const uint8_t* d, size_t size, const Layout& L, TexelWriter
         if (p > size || size - p < 2) return false;
         const uint8_t count = d[p], code = d[p + 1];
         p += 2;
-        if (count > 0) {                               // a run; RLE4 alternates the two nibbles
+        if (count > 0) {   // a run; RLE4 alternates the two nibbles
             for (int k = 0; k < count && x + k < L.Width; k++)
                 put(x + k, four ? uint8_t(k % 2 == 0 ? code >> 4 : code & 15) : code);
             x += count;
@@ -210,16 +210,14 @@ bool DecodeRunLength(const uint8_t* d, size_t size, const Layout& L, TexelWriter
             x = 0;
             y++;
             break;
-        case 1:
-            ended = true;
-            break;
+        case 1: ended = true; break;
         case 2:
             if (size - p < 2) return false;
             x += d[p];
             y += d[p + 1];
             p += 2;
             break;
-        default: {                                     // code literal indices
+        default: {   // code literal indices
             const size_t bytes = four ? (code + 1u) / 2 : code;
             if (size - p < bytes) return false;
             for (int k = 0; k < code && x + k < L.Width; k++) {
@@ -239,7 +237,7 @@ bool DecodeRunLength(const uint8_t* d, size_t size, const Layout& L, TexelWriter
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 std::unique_ptr<BMPTexture> DecodeBMPTexture(const uint8_t* bytes, size_t size, bool withAlpha)
 {
@@ -261,6 +259,6 @@ std::unique_ptr<BMPTexture> DecodeBMPTexture(const uint8_t* bytes, size_t size, 
         }
         return texture;
     } catch (const std::bad_alloc&) {
-        return nullptr;                               // the record and Data free themselves
+        return nullptr;   // the record and Data free themselves
     }
 }

@@ -10,13 +10,13 @@
 // Texels of one bitmap, shaped for glTexImage2D. The caller owns the record;
 // destroying it releases Data.
 struct BMPTexture {
-    uint32_t Tag = 0;           // the caller's; the loader sets 0 and never reads it
-    int32_t Components = 0;     // bytes per texel: 3, or 4 with alpha
-    int32_t Width = 0;          // texels per row
-    int32_t Height = 0;         // rows
-    uint32_t Format = 0;        // GL_RGB (0x1907), or GL_RGBA (0x1908) with alpha
-    uint32_t Type = 0;          // always GL_UNSIGNED_BYTE (0x1401)
-    uint8_t* Data = nullptr;    // Width * Height * Components bytes, rows bottom-up
+    uint32_t Tag = 0;          // the caller's; the loader sets 0 and never reads it
+    int32_t Components = 0;    // bytes per texel: 3, or 4 with alpha
+    int32_t Width = 0;         // texels per row
+    int32_t Height = 0;        // rows
+    uint32_t Format = 0;       // GL_RGB (0x1907), or GL_RGBA (0x1908) with alpha
+    uint32_t Type = 0;         // always GL_UNSIGNED_BYTE (0x1401)
+    uint8_t* Data = nullptr;   // Width * Height * Components bytes, rows bottom-up
 
     BMPTexture() = default;
     ~BMPTexture() { delete[] Data; }

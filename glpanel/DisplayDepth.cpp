@@ -6,11 +6,10 @@
 
 int GetDisplayBPP()
 {
-    if (fl_display != nullptr)                         // the display FLTK's windows are on
+    if (fl_display != nullptr)   // the display FLTK's windows are on
         return DefaultDepth(fl_display, fl_screen);
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return 0;
+    if (display == nullptr) return 0;
     const int depth = DefaultDepth(display, DefaultScreen(display));
     XCloseDisplay(display);
     return depth;

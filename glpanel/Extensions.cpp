@@ -7,18 +7,15 @@
 
 bool FindExtensionToken(const char* list, const char* name)
 {
-    if (list == nullptr)
-        return false;
-    if (name == nullptr)
-        name = "";
+    if (list == nullptr) return false;
+    if (name == nullptr) name = "";
     const size_t n = std::strlen(name);
     const size_t total = std::strlen(list);
     for (size_t pos = 0; pos < total;) {
         const char* space = std::strchr(list + pos, ' ');
         const size_t len = space ? size_t(space - (list + pos)) : total - pos;
-        if (len == n && std::memcmp(list + pos, name, n) == 0)
-            return true;
-        pos += len + 1;                                  // past the space
+        if (len == n && std::memcmp(list + pos, name, n) == 0) return true;
+        pos += len + 1;   // past the space
     }
     return false;
 }

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int AnsiCharset = 0;
-constexpr int DefaultCharset = 1;   // the default set, which for these codes is ANSI
+constexpr int DefaultCharset = 1;        // the default set, which for these codes is ANSI
 constexpr int DefaultPixelHeight = 16;   // a TFont height of 0 asks for the default size
 
 // Windows-1252 code points for 0x80..0x9F; the five unassigned codes stay as they are.
@@ -23,7 +23,7 @@ std::string FreeTypeError(const char* what, const std::string& file, FT_Error co
     return std::string(what) + " failed for " + file + " (FreeType error " + std::to_string(code) + ")";
 }
 
-}  // namespace
+}   // namespace
 
 std::string MatchFontFile(const TFont& font, int* faceIndex, std::string* error)
 {
@@ -93,7 +93,7 @@ bool FontFace::SetPixelHeight(int height, std::string* error)
 {
     FT_Error code = 0;
     if (height < 0) {
-        code = FT_Set_Pixel_Sizes(face_, 0, FT_UInt(-int64_t(height)));      // the em is -height pixels
+        code = FT_Set_Pixel_Sizes(face_, 0, FT_UInt(-int64_t(height)));   // the em is -height pixels
     } else {
         // A positive height is the whole cell, ascender to descender.
         FT_Size_RequestRec request = {FT_SIZE_REQUEST_TYPE_REAL_DIM, 0, 0, 0, 0};

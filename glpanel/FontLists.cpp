@@ -27,8 +27,9 @@ GLuint ReserveLists(const TFont* font, int count, std::string* error)
         return 0;
     }
     const GLuint base = count > 0 ? glGenLists(count) : 0;
-    if (base == 0) SetError(error, "no display lists could be reserved for " + std::to_string(count) +
-                                       " characters (is a GL context current?)");
+    if (base == 0)
+        SetError(error, "no display lists could be reserved for " + std::to_string(count) +
+                            " characters (is a GL context current?)");
     return base;
 }
 
@@ -50,7 +51,7 @@ void EmitSides(const GlyphShape& shape, GLdouble depth)
     for (const Contour& c : shape.Contours) {
         for (size_t i = 0; i < c.size(); i++) {
             Point2 a = c[i], b = c[(i + 1) % c.size()];
-            if (!shape.InkOnRight) std::swap(a, b);       // now the outside is on the left of a -> b
+            if (!shape.InkOnRight) std::swap(a, b);   // now the outside is on the left of a -> b
             const double dx = b.x - a.x, dy = b.y - a.y, length = std::sqrt(dx * dx + dy * dy);
             glNormal3d(-dy / length, dx / length, 0);
             glVertex3d(a.x, a.y, 0);
@@ -100,8 +101,8 @@ GLYPHMETRICSFLOAT OutlineMetrics(FT_Face face, double scale)
 
 // List `list` draws the glyph of `code` in em units and moves on by its advance.
 // A glyph the face cannot load becomes an empty list with zero metrics.
-void BuildOutlineGlyph(const FontFace& face, int64_t code, GLuint list, float deviation, float extrusion,
-                       int format, GLYPHMETRICSFLOAT* metrics)
+void BuildOutlineGlyph(const FontFace& face, int64_t code, GLuint list, float deviation, float extrusion, int format,
+                       GLYPHMETRICSFLOAT* metrics)
 {
     FT_Face ft = face.Face();
     glNewList(list, GL_COMPILE);
@@ -110,10 +111,8 @@ void BuildOutlineGlyph(const FontFace& face, int64_t code, GLuint list, float de
         const double scale = 1.0 / ft->units_per_EM;
         const GlyphShape shape = FlattenOutline(ft->glyph->outline, scale, deviation);
         std::vector<Point2> triangles;
-        if (format == WGL_FONT_LINES)
-            EmitLines(shape);
-        else if (TessellateShape(shape, &triangles, nullptr))
-            EmitSolid(shape, triangles, extrusion);
+        if (format == WGL_FONT_LINES) EmitLines(shape);
+        else if (TessellateShape(shape, &triangles, nullptr)) EmitSolid(shape, triangles, extrusion);
         *metrics = OutlineMetrics(ft, scale);
         glTranslatef(metrics->gmfCellIncX, metrics->gmfCellIncY, 0.0f);
     }
@@ -164,7 +163,7 @@ void SetUnpackForBitmaps()
 
 size_t TextLength(const char* text) { return text == nullptr ? 0 : std::strlen(text); }
 
-}  // namespace
+}   // namespace
 
 OpenGLFont2D::~OpenGLFont2D()
 {
@@ -177,8 +176,8 @@ OpenGLFont3D::~OpenGLFont3D()
     if (ListBase != 0 && GlyphCount > 0) glDeleteLists(ListBase, GlyphCount);
 }
 
-OpenGLFont3D* BuildOutlineFont(const TFont* font, int first, int count, float deviation, float extrusion,
-                               int format, std::string* error)
+OpenGLFont3D* BuildOutlineFont(const TFont* font, int first, int count, float deviation, float extrusion, int format,
+                               std::string* error)
 {
     const GLuint base = ReserveLists(font, count, error);
     if (base == 0) return nullptr;
@@ -190,7 +189,8 @@ OpenGLFont3D* BuildOutlineFont(const TFont* font, int first, int count, float de
     result->GlyphMetrics = new (std::nothrow) GLYPHMETRICSFLOAT[count]();   // zero for glyphs that fail
     FontFace face;
     const bool ready = result->GlyphMetrics != nullptr && face.Open(*font, error);
-    if (result->GlyphMetrics == nullptr) SetError(error, "no memory for the metrics of " + std::to_string(count) + " characters");
+    if (result->GlyphMetrics == nullptr)
+        SetError(error, "no memory for the metrics of " + std::to_string(count) + " characters");
     if (!ready) {
         delete result;   // deletes the reserved lists
         return nullptr;

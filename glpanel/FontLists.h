@@ -14,7 +14,9 @@ struct TFont {
     bool Bold = false, Italic = false;
 };
 
-struct POINTFLOAT { float x, y; };
+struct POINTFLOAT {
+    float x, y;
+};
 
 // Metrics of one outline glyph, in em units (the em square scaled to 1.0).
 struct GLYPHMETRICSFLOAT {
@@ -58,8 +60,8 @@ struct OpenGLFont3D {
 // is WGL_FONT_LINES or WGL_FONT_POLYGONS. Returns a font owned by the caller,
 // or nullptr when font is null, no lists could be reserved (no current
 // context, count < 1) or no face could be loaded; error, when given, then says why.
-OpenGLFont3D* BuildOutlineFont(const TFont* font, int first, int count, float deviation,
-                               float extrusion, int format, std::string* error = nullptr);
+OpenGLFont3D* BuildOutlineFont(const TFont* font, int first, int count, float deviation, float extrusion, int format,
+                               std::string* error = nullptr);
 
 // Builds a bitmap font: each list draws its glyph at the raster position and
 // moves the position on by the glyph's advance. Failures as for BuildOutlineFont.

@@ -112,7 +112,7 @@ void CALLBACK OnVertex(void* vertex, void* user)
     static_cast<TessOutput*>(user)->triangles->push_back(*static_cast<const Point2*>(vertex));
 }
 
-void CALLBACK OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* user)
+void CALLBACK OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* user)
 {
     auto* t = static_cast<TessOutput*>(user);
     t->created.push_back({coords[0], coords[1]});
@@ -139,7 +139,7 @@ void OrientCounterClockwise(std::vector<Point2>* triangles, size_t from)
     }
 }
 
-}  // namespace
+}   // namespace
 
 GlyphShape FlattenOutline(const FT_Outline& outline, double scale, double deviation)
 {

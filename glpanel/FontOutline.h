@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-struct Point2 { double x, y; };
+struct Point2 {
+    double x, y;
+};
 using Contour = std::vector<Point2>;   // closed: the last point joins the first
 
 struct GlyphShape {

@@ -13,10 +13,10 @@
 namespace {
 
 constexpr int FirstChar = 32, CharCount = 96;   // the printable ASCII range, as the panel's defaults
-constexpr int Margin = 8;                        // pixels from the picture's edges
-constexpr int BitmapPixels = 16;                 // em height of the bitmap line
-constexpr double OutlinePixels = 48;             // em height of the outline line, unless too wide
-constexpr float OutlineDepth = 0.2f;             // extrusion in em
+constexpr int Margin = 8;                       // pixels from the picture's edges
+constexpr int BitmapPixels = 16;                // em height of the bitmap line
+constexpr double OutlinePixels = 48;            // em height of the outline line, unless too wide
+constexpr float OutlineDepth = 0.2f;            // extrusion in em
 
 bool SetError(std::string* error, const std::string& text)
 {
@@ -31,8 +31,8 @@ bool CheckText(const char* text, std::string* error)
         if (c >= FirstChar && c < FirstChar + CharCount) continue;
         char what[160];
         std::snprintf(what, sizeof what,
-                      "text has byte 0x%02X at position %zu; only characters 32..127 (printable ASCII) can be drawn",
-                      c, i);
+                      "text has byte 0x%02X at position %zu; only characters 32..127 (printable ASCII) can be drawn", c,
+                      i);
         return SetError(error, what);
     }
     return true;
@@ -84,19 +84,20 @@ void DrawOutlineLine(const OpenGLFont3D* font, const char* text, int width, int 
     SetUpLight();
     glColor3f(1.0f, 0.75f, 0.2f);
     glTranslated(Margin, top, 0);
-    glRotated(15, 0, 1, 0);    // turned after tilting, so the baseline stays level
+    glRotated(15, 0, 1, 0);   // turned after tilting, so the baseline stays level
     glRotated(-25, 1, 0, 0);
     glScaled(pixels, pixels, pixels);
     DrawOutlineText(font, text);
 }
 
-}  // namespace
+}   // namespace
 
 bool DrawTextOverlay(const char* text, int width, int height, std::string* error)
 {
     if (text == nullptr || *text == '\0') return true;
     if (width <= 0 || height <= 0)
-        return SetError(error, "picture size " + std::to_string(width) + " x " + std::to_string(height) + " is not positive");
+        return SetError(error,
+                        "picture size " + std::to_string(width) + " x " + std::to_string(height) + " is not positive");
     if (!CheckText(text, error)) return false;
     const TFont bitmapFace{"Arial", -BitmapPixels, 0, false, false};
     const TFont outlineFace{"Arial", -BitmapPixels, 0, true, false};

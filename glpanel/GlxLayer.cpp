@@ -85,8 +85,8 @@ std::vector<int> AttributeList(const PIXELFORMATDESCRIPTOR& request, int channel
 {
     std::vector<int> a = {GLX_USE_GL};
     if (request.iPixelType == PFD_TYPE_RGBA) {
-        a.insert(a.end(), {GLX_RGBA, GLX_RED_SIZE, channelBits, GLX_GREEN_SIZE, channelBits,
-                           GLX_BLUE_SIZE, channelBits});
+        a.insert(a.end(),
+                 {GLX_RGBA, GLX_RED_SIZE, channelBits, GLX_GREEN_SIZE, channelBits, GLX_BLUE_SIZE, channelBits});
     } else {
         a.insert(a.end(), {GLX_BUFFER_SIZE, request.cColorBits});
     }
@@ -101,10 +101,7 @@ std::vector<int> AttributeList(const PIXELFORMATDESCRIPTOR& request, int channel
 }
 
 // 32 colour bits means 8 per channel with padding, as the record has always meant.
-int ChannelBits(const PIXELFORMATDESCRIPTOR& request)
-{
-    return std::min<int>(request.cColorBits, 24) / 3;
-}
+int ChannelBits(const PIXELFORMATDESCRIPTOR& request) { return std::min<int>(request.cColorBits, 24) / 3; }
 
 int ConfigValue(Display* display, XVisualInfo* visual, int attribute)
 {
@@ -123,8 +120,7 @@ void MaskToBits(unsigned long mask, uint8_t& bits, uint8_t& shift)
 
 bool WritableColours(const XVisualInfo* visual)
 {
-    return visual->c_class == PseudoColor || visual->c_class == GrayScale ||
-           visual->c_class == DirectColor;
+    return visual->c_class == PseudoColor || visual->c_class == GrayScale || visual->c_class == DirectColor;
 }
 
 // One channel of a TrueColor pixel, scaled to 0..255.
@@ -137,13 +133,10 @@ struct ChannelField {
         MaskToBits(m, bits, shift);
         max = bits != 0 ? (1ul << bits) - 1u : 0;
     }
-    uint8_t Of(unsigned long pixel) const
-    {
-        return max != 0 ? uint8_t(((pixel & mask) >> shift) * 255u / max) : 0;
-    }
+    uint8_t Of(unsigned long pixel) const { return max != 0 ? uint8_t(((pixel & mask) >> shift) * 255u / max) : 0; }
 };
 
-}  // namespace
+}   // namespace
 
 std::vector<int> GlxAttributeList(const PIXELFORMATDESCRIPTOR& request)
 {
@@ -201,8 +194,7 @@ bool GlxSetPixelFormat(GlxSurface* surface, Fl_Window* window, int& error)
     XVisualInfo* visual = surface->visual;
     Colormap colormap = fl_colormap;
     if (fl_visual == nullptr || visual->visualid != fl_visual->visualid) {
-        surface->colormap = XCreateColormap(display, RootWindow(display, visual->screen),
-                                            visual->visual, AllocNone);
+        surface->colormap = XCreateColormap(display, RootWindow(display, visual->screen), visual->visual, AllocNone);
         colormap = surface->colormap;
     }
     XErrorTrap trap(display);
@@ -295,15 +287,9 @@ void GlxReleaseCurrent()
     if (display != nullptr) glXMakeCurrent(display, 0, nullptr);
 }
 
-bool GlxAnyContextCurrent()
-{
-    return glXGetCurrentContext() != nullptr;
-}
+bool GlxAnyContextCurrent() { return glXGetCurrentContext() != nullptr; }
 
-void GlxSwapBuffers(GlxSurface* surface)
-{
-    glXSwapBuffers(surface->display, surface->window);
-}
+void GlxSwapBuffers(GlxSurface* surface) { glXSwapBuffers(surface->display, surface->window); }
 
 bool GlxRequestNoSwapInterval(GlxSurface* surface)
 {
@@ -370,10 +356,7 @@ bool GlxDeletePalette(GlxSurface* surface, GlxPalette* palette)
     return error == 0;
 }
 
-const std::vector<PaletteEntry>& GlxPaletteEntries(const GlxPalette* palette)
-{
-    return palette->entries;
-}
+const std::vector<PaletteEntry>& GlxPaletteEntries(const GlxPalette* palette) { return palette->entries; }
 
 int GlxRealizePalette(GlxSurface* surface, GlxPalette* palette, int& error)
 {
@@ -382,8 +365,8 @@ int GlxRealizePalette(GlxSurface* surface, GlxPalette* palette, int& error)
     Display* display = surface->display;
     int installedCount = 0;
     Colormap* installed = XListInstalledColormaps(display, surface->window, &installedCount);
-    const bool already = std::find(installed, installed + installedCount, palette->colormap) !=
-                         installed + installedCount;
+    const bool already =
+        std::find(installed, installed + installedCount, palette->colormap) != installed + installedCount;
     if (installed != nullptr) XFree(installed);
     if (already) return 0;
     XErrorTrap trap(display);
@@ -392,15 +375,9 @@ int GlxRealizePalette(GlxSurface* surface, GlxPalette* palette, int& error)
     return error == 0 ? int(palette->entries.size()) : -1;
 }
 
-unsigned long GlxSurfaceWindow(const GlxSurface* surface)
-{
-    return surface != nullptr ? surface->window : 0;
-}
+unsigned long GlxSurfaceWindow(const GlxSurface* surface) { return surface != nullptr ? surface->window : 0; }
 
-void GlxRaiseWindow(GlxSurface* surface)
-{
-    XRaiseWindow(surface->display, surface->window);
-}
+void GlxRaiseWindow(GlxSurface* surface) { XRaiseWindow(surface->display, surface->window); }
 
 bool GlxReadWindowRGB(GlxSurface* surface, int width, int height, std::vector<uint8_t>& rgb)
 {
@@ -410,8 +387,7 @@ bool GlxReadWindowRGB(GlxSurface* surface, int width, int height, std::vector<ui
     if (visual->c_class != TrueColor && visual->c_class != DirectColor) return false;
     XErrorTrap trap(display);
     trap.Sync();   // the swap's pixels are on the server before they are read
-    XImage* image = XGetImage(display, surface->window, 0, 0, unsigned(width), unsigned(height),
-                              AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, surface->window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (trap.Sync() != 0 || image == nullptr) {
         if (image != nullptr) XDestroyImage(image);
         return false;

@@ -34,7 +34,7 @@ void GlxDescribePixelFormat(const GlxSurface* surface, PIXELFORMATDESCRIPTOR& de
 GlxContext* GlxCreateContext(GlxSurface* surface, GlxContext* shareWith, int& error);
 bool GlxDeleteContext(GlxSurface* surface, GlxContext* context, int& error);
 bool GlxMakeCurrent(GlxSurface* surface, GlxContext* context, int& error);
-void GlxReleaseCurrent();                    // whatever context is current on this thread
+void GlxReleaseCurrent();   // whatever context is current on this thread
 bool GlxAnyContextCurrent();
 void GlxSwapBuffers(GlxSurface* surface);
 // Asks for swap interval 0 where an extension offers it. The MESA form needs
@@ -43,8 +43,7 @@ bool GlxRequestNoSwapInterval(GlxSurface* surface);
 
 // The palette of an indexed format: an X colormap holding the entries when the
 // visual's colours are writable; only the entries otherwise.
-GlxPalette* GlxCreatePalette(GlxSurface* surface, const std::vector<PaletteEntry>& entries,
-                             int& error);
+GlxPalette* GlxCreatePalette(GlxSurface* surface, const std::vector<PaletteEntry>& entries, int& error);
 // False when X refused to free the palette's colormap; the record goes either way.
 bool GlxDeletePalette(GlxSurface* surface, GlxPalette* palette);
 const std::vector<PaletteEntry>& GlxPaletteEntries(const GlxPalette* palette);

@@ -30,7 +30,9 @@ struct PIXELFORMATDESCRIPTOR {
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the record is 40 bytes");
 
 // One entry of an indexed format's palette.
-struct PaletteEntry { uint8_t Red, Green, Blue, Flags; };
+struct PaletteEntry {
+    uint8_t Red, Green, Blue, Flags;
+};
 
 constexpr uint8_t PFD_TYPE_RGBA = 0;
 constexpr uint8_t PFD_TYPE_COLORINDEX = 1;
@@ -49,5 +51,5 @@ constexpr uint32_t PFD_SWAP_LAYER_BUFFERS = 0x800;
 constexpr uint32_t PFD_GENERIC_ACCELERATED = 0x1000;
 
 // Every request starts from this: size 40, version 1, everything else 0.
-constexpr PIXELFORMATDESCRIPTOR PixelFormatTemplate = {40, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr PIXELFORMATDESCRIPTOR PixelFormatTemplate = {40, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                       0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};

@@ -51,18 +51,15 @@ void FreeFont(Font*& font)
 // dwFlags value of each TPFDFlags ordinal. DOUBLEBUFFER is not read: double
 // buffering is asked exactly when SUPPORT_GDI is absent.
 constexpr uint32_t FlagValues[11] = {
-    PFD_DRAW_TO_WINDOW,      PFD_DRAW_TO_BITMAP, PFD_SUPPORT_GDI,
-    PFD_SUPPORT_OPENGL,      PFD_GENERIC_ACCELERATED, PFD_GENERIC_FORMAT,
-    PFD_NEED_PALETTE,        PFD_NEED_SYSTEM_PALETTE, 0,
-    PFD_STEREO,              PFD_SWAP_LAYER_BUFFERS,
+    PFD_DRAW_TO_WINDOW, PFD_DRAW_TO_BITMAP,      PFD_SUPPORT_GDI,
+    PFD_SUPPORT_OPENGL, PFD_GENERIC_ACCELERATED, PFD_GENERIC_FORMAT,
+    PFD_NEED_PALETTE,   PFD_NEED_SYSTEM_PALETTE, 0,
+    PFD_STEREO,         PFD_SWAP_LAYER_BUFFERS,
 };
 
-}  // namespace
+}   // namespace
 
-void SetPanelMessageFunction(PanelMessageFunction show)
-{
-    MessageFunction() = std::move(show);
-}
+void SetPanelMessageFunction(PanelMessageFunction show) { MessageFunction() = std::move(show); }
 
 void ShowPanelMessage(const std::string& text)
 {
@@ -73,17 +70,16 @@ void ShowPanelMessage(const std::string& text)
     fl_alert("%s", text.c_str());
 }
 
-TOpenGLPanel::TOpenGLPanel(int x, int y, int w, int h, const char* label)
-    : Fl_Window(x, y, w, h, label)
+TOpenGLPanel::TOpenGLPanel(int x, int y, int w, int h, const char* label) : Fl_Window(x, y, w, h, label)
 {
-    end();                 // Fl_Window opens itself for children: the panel takes none
-    box(FL_NO_BOX);        // and no background: X never clears it, the panel never paints it
+    end();            // Fl_Window opens itself for children: the panel takes none
+    box(FL_NO_BOX);   // and no background: X never clears it, the panel never paints it
     MaskFloatingPointExceptions();
 }
 
 TOpenGLPanel::~TOpenGLPanel()
 {
-    hide();   // the base destructor would not reach this class's hide()
+    hide();                    // the base destructor would not reach this class's hide()
     FreeFont(DefaultFont3D);   // built on a window never shown: hide() had no context to destroy
     FreeFont(DefaultFont2D);
 }
@@ -101,10 +97,8 @@ void TOpenGLPanel::SetPFDFlags(TPFDFlagSet value)
     const bool gdi = value.Has(f_PFD_SUPPORT_GDI);
     const bool doubleBuffer = value.Has(f_PFD_DOUBLEBUFFER);
     const bool hadGdi = FPFDFlags.Has(f_PFD_SUPPORT_GDI);
-    if (gdi && doubleBuffer)
-        value.Remove(hadGdi ? f_PFD_SUPPORT_GDI : f_PFD_DOUBLEBUFFER);
-    else if (!gdi && !doubleBuffer)
-        value.Add(hadGdi ? f_PFD_DOUBLEBUFFER : f_PFD_SUPPORT_GDI);
+    if (gdi && doubleBuffer) value.Remove(hadGdi ? f_PFD_SUPPORT_GDI : f_PFD_DOUBLEBUFFER);
+    else if (!gdi && !doubleBuffer) value.Add(hadGdi ? f_PFD_DOUBLEBUFFER : f_PFD_SUPPORT_GDI);
     FPFDFlags = value;
 }
 
@@ -142,10 +136,7 @@ bool TOpenGLPanel::Bind(bool report)
     return false;
 }
 
-void TOpenGLPanel::Release()
-{
-    GlxReleaseCurrent();
-}
+void TOpenGLPanel::Release() { GlxReleaseCurrent(); }
 
 // ---- window life ----------------------------------------------------------
 
@@ -192,10 +183,7 @@ void TOpenGLPanel::WMCreate()
     Release();
 }
 
-void TOpenGLPanel::WMDestroy()
-{
-    DestroyGLContext();
-}
+void TOpenGLPanel::WMDestroy() { DestroyGLContext(); }
 
 bool TOpenGLPanel::CreateGLContext()
 {
@@ -284,10 +272,7 @@ void TOpenGLPanel::Resize()
     Release();
 }
 
-void TOpenGLPanel::draw()
-{
-    Paint();
-}
+void TOpenGLPanel::draw() { Paint(); }
 
 void TOpenGLPanel::flush()
 {
@@ -320,20 +305,13 @@ void TOpenGLPanel::Repaint()
 
 // ---- operations for the application -----------------------------------------
 
-void TOpenGLPanel::MakeOpenGLPanelCurrent()
-{
-    Bind(true);
-}
+void TOpenGLPanel::MakeOpenGLPanelCurrent() { Bind(true); }
 
-void TOpenGLPanel::MakeOpenGLPanelNotCurrent()
-{
-    Release();
-}
+void TOpenGLPanel::MakeOpenGLPanelNotCurrent() { Release(); }
 
 void TOpenGLPanel::SwapBuffers()
 {
-    if (DoubleBufferRequested && DeviceContext != nullptr && GLContext != nullptr)
-        GlxSwapBuffers(DeviceContext);
+    if (DoubleBufferRequested && DeviceContext != nullptr && GLContext != nullptr) GlxSwapBuffers(DeviceContext);
 }
 
 // Re-creating Other's context is harmless only while nothing has been made in

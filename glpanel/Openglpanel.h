@@ -77,7 +77,7 @@ public:
     TPFDPixelTypes PixelType() const { return FPixelType; }
     void SetPFDPixelType(TPFDPixelTypes value);
     TPFDFlagSet PFDFlags() const { return FPFDFlags; }
-    void SetPFDFlags(TPFDFlagSet value);             // keeps exactly one of SUPPORT_GDI, DOUBLEBUFFER
+    void SetPFDFlags(TPFDFlagSet value);   // keeps exactly one of SUPPORT_GDI, DOUBLEBUFFER
     uint8_t cColorBits() const { return FcColorBits; }
     void SetPFDNumColorBits(uint8_t value) { FcColorBits = value; }
     uint8_t cDepthBits() const { return FcDepthBits; }
@@ -91,7 +91,7 @@ public:
     TFont3DFormat Font3D_Format() const { return FFont3D_Format; }
     void SetFont3DFormat(TFont3DFormat value);
     const TFont& Font2D_Type() const { return FFont2D_Type; }
-    void SetFont(const TFont& font) { FFont2D_Type = font; }         // Font2D_Type's writer
+    void SetFont(const TFont& font) { FFont2D_Type = font; }   // Font2D_Type's writer
 
     // Properties written directly. The Gylph and Extrustion spellings are the
     // published names and stay.
@@ -101,7 +101,7 @@ public:
     int32_t Font3D_NumGylph = 96;
     float Font3D_MaxDeviation = 0.0f;
     float Font3D_Extrustion = 0.1f;
-    bool Font2D_Enabled = false;               // build DefaultFont2D before OnInit
+    bool Font2D_Enabled = false;   // build DefaultFont2D before OnInit
     int32_t Font2D_FirstGylph = 32;
     int32_t Font2D_NumGylph = 96;
 
@@ -113,12 +113,12 @@ public:
     void show() override;
     void hide() override;
     void resize(int x, int y, int w, int h) override;
-    void Repaint();                            // paints now when the window is shown
+    void Repaint();   // paints now when the window is shown
 
     // Bind and release for application code outside the events.
     void MakeOpenGLPanelCurrent();
     void MakeOpenGLPanelNotCurrent();
-    void SwapBuffers();                        // only when double buffering was requested
+    void SwapBuffers();   // only when double buffering was requested
     // Other comes to share this panel's display lists. Only a context that
     // has never been bound can have no lists, textures or OnInit state of its
     // own: such a context is made anew sharing this one's, and true returned.
@@ -136,11 +136,10 @@ public:
     bool CaptureFrame(std::vector<uint8_t>& rgb);
 
     // Text (OpenglpanelFonts.cpp). Work in the context that is current.
-    OpenGLFont3D* Create3DFont(const TFont* Font, int First, int Count, float Deviation,
-                               float Extrusion, int Format);
-    void Create3DFont();                       // rebuilds DefaultFont3D from the Font3D_ properties
+    OpenGLFont3D* Create3DFont(const TFont* Font, int First, int Count, float Deviation, float Extrusion, int Format);
+    void Create3DFont();   // rebuilds DefaultFont3D from the Font3D_ properties
     OpenGLFont2D* Create2DFont(const TFont* Font, int First, int Count);
-    void Create2DFont();                       // rebuilds DefaultFont2D from the Font2D_ properties
+    void Create2DFont();   // rebuilds DefaultFont2D from the Font2D_ properties
     void Draw3DText(const OpenGLFont3D* Font, const char* Text);
     void Draw3DText(const char* Text);
     void Draw2DText(const OpenGLFont2D* Font, const char* Text);
@@ -160,36 +159,41 @@ public:
     PIXELFORMATDESCRIPTOR BuildPixelFormatRequest() const;
 
     // Palette messages. In X they arrive as focus and colormap changes.
-    struct TPaletteMessage { intptr_t Result = 0; };
-    struct TPaletteChangedMessage { unsigned long PalChg = 0; intptr_t Result = 0; };   // X window that changed it
+    struct TPaletteMessage {
+        intptr_t Result = 0;
+    };
+    struct TPaletteChangedMessage {
+        unsigned long PalChg = 0;
+        intptr_t Result = 0;
+    };   // X window that changed it
     void WMQueryNewPalette(TPaletteMessage& Message);
     void WMPaletteChanged(TPaletteChangedMessage& Message);
 
 protected:
     // Internal state, written only by the panel.
-    GlxSurface* DeviceContext = nullptr;       // kept from creation to destruction
+    GlxSurface* DeviceContext = nullptr;   // kept from creation to destruction
     GlxContext* GLContext = nullptr;
-    GlxPalette* GLPalette = nullptr;           // only for a format that needs a palette
-    bool DoubleBufferRequested = false;        // what the request asked, not what X gave
+    GlxPalette* GLPalette = nullptr;      // only for a format that needs a palette
+    bool DoubleBufferRequested = false;   // what the request asked, not what X gave
     uint8_t PixelTypeValue = PFD_TYPE_RGBA;
     int32_t Font3DFormatValue = WGL_FONT_POLYGONS;
-    OpenGLFont3D* DefaultFont3D = nullptr;     // owned
-    OpenGLFont2D* DefaultFont2D = nullptr;     // owned
+    OpenGLFont3D* DefaultFont3D = nullptr;                         // owned
+    OpenGLFont2D* DefaultFont2D = nullptr;                         // owned
     PIXELFORMATDESCRIPTOR DescribedFormat = PixelFormatTemplate;   // after the last creation
-    bool ContextEverBound = false;             // since the context was made: it may hold lists
+    bool ContextEverBound = false;                                 // since the context was made: it may hold lists
 
-    void draw() override;                      // FLTK's paint: Paint, nothing of the base
+    void draw() override;   // FLTK's paint: Paint, nothing of the base
     int handle(int event) override;
     void flush() override;
 
-    void CreateParams();                       // OnPreInit, before the window exists
-    void WMCreate();                           // the context, the default fonts, OnInit
-    void WMDestroy();                          // DestroyGLContext
+    void CreateParams();   // OnPreInit, before the window exists
+    void WMCreate();       // the context, the default fonts, OnInit
+    void WMDestroy();      // DestroyGLContext
     void Paint();
     void Resize();
     bool CreateGLContext();
     void DestroyGLContext();
-    void DeletePalette();                      // "DeleteObject: Failed" when X refused
+    void DeletePalette();                                      // "DeleteObject: Failed" when X refused
     bool ConstructPalette(PIXELFORMATDESCRIPTOR& Described);   // Palette.cpp
 
 private:

@@ -3,8 +3,8 @@
 // forms without a font use the panel's default fonts.
 #include "glpanel/Openglpanel.h"
 
-OpenGLFont3D* TOpenGLPanel::Create3DFont(const TFont* Font, int First, int Count, float Deviation,
-                                         float Extrusion, int Format)
+OpenGLFont3D* TOpenGLPanel::Create3DFont(const TFont* Font, int First, int Count, float Deviation, float Extrusion,
+                                         int Format)
 {
     return BuildOutlineFont(Font, First, Count, Deviation, Extrusion, Format);
 }

@@ -13,7 +13,7 @@
 
 BMPTexture* TOpenGLPanel::LoadBMPTexture(const std::string& FileName, bool Alpha)
 {
-    return ::LoadBMPTexture(FileName.c_str(), Alpha).release();      // the caller owns it
+    return ::LoadBMPTexture(FileName.c_str(), Alpha).release();   // the caller owns it
 }
 
 void TOpenGLPanel::PrintOpenGLPanel()

@@ -16,7 +16,7 @@ uint8_t Level(uint32_t i, uint8_t shift, uint8_t bits)
     return uint8_t(((i >> shift) & max) * 255u / max);
 }
 
-}  // namespace
+}   // namespace
 
 std::vector<PaletteEntry> PaletteRamp(const PIXELFORMATDESCRIPTOR& d)
 {

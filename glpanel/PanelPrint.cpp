@@ -14,7 +14,7 @@
 namespace {
 
 constexpr double PointsPerInch = 72.0;
-constexpr double HundredthsMmPerInch = 2540.0;    // CUPS gives media sizes in 1/100 mm
+constexpr double HundredthsMmPerInch = 2540.0;   // CUPS gives media sizes in 1/100 mm
 constexpr double MarginInches = 0.18;
 
 // The to-fit sizes: the shorter page side is filled, the other side is the
@@ -33,11 +33,10 @@ void FitToPage(int pictureWidth, int pictureHeight, const PrinterPage& page, Pri
 }
 
 // The picture keeps its size on the screen, taking the screen at pixelsPerInch.
-void KeepPhysicalSize(int pictureWidth, int pictureHeight, const PrinterPage& page,
-                      int32_t* pixelsPerInch, PrintPlacement& p)
+void KeepPhysicalSize(int pictureWidth, int pictureHeight, const PrinterPage& page, int32_t* pixelsPerInch,
+                      PrintPlacement& p)
 {
-    if (*pixelsPerInch <= 0)
-        *pixelsPerInch = 96;
+    if (*pixelsPerInch <= 0) *pixelsPerInch = 96;
     p.Width = int(double(pictureWidth) / *pixelsPerInch * page.DpiX);
     p.Height = int(double(pictureHeight) / *pixelsPerInch * page.DpiY);
 }
@@ -59,13 +58,12 @@ void AddObject(std::string& pdf, std::vector<size_t>& offsets, const std::string
 
 std::string DrawCommands(const PrinterPage& page, const PrintPlacement& place)
 {
-    if (place.Width <= 0 || place.Height <= 0)
-        return "";                                              // no extent: a blank page
+    if (place.Width <= 0 || place.Height <= 0) return "";   // no extent: a blank page
     const double w = place.Width * PointsPerInch / page.DpiX;
     const double h = place.Height * PointsPerInch / page.DpiY;
     const double left = (page.OffsetX + place.MarginX) * PointsPerInch / page.DpiX;
     const double top = (page.OffsetY + place.MarginY) * PointsPerInch / page.DpiY;
-    const double bottom = page.PageHeightPt - top - h;          // PDF's y runs up from the bottom
+    const double bottom = page.PageHeightPt - top - h;   // PDF's y runs up from the bottom
     return "q " + Num(w) + " 0 0 " + Num(h) + " " + Num(left) + " " + Num(bottom) + " cm /Im0 Do Q\n";
 }
 
@@ -85,8 +83,7 @@ std::string Xref(const std::vector<size_t>& offsets, size_t start)
 void ReadResolution(cups_dest_t* dest, cups_dinfo_t* info, PrinterPage& page)
 {
     ipp_attribute_t* attr = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution");
-    if (attr == nullptr || ippGetValueTag(attr) != IPP_TAG_RESOLUTION)
-        return;
+    if (attr == nullptr || ippGetValueTag(attr) != IPP_TAG_RESOLUTION) return;
     int yres = 0;
     ipp_res_t units = IPP_RES_PER_INCH;
     int xres = ippGetResolution(attr, 0, &yres, &units);
@@ -131,30 +128,24 @@ std::string WhyNoDestination()
 {
     const std::string reason = cupsLastErrorString();
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
-    if (http == nullptr)
-        return "the print server " + std::string(cupsServer()) + " cannot be reached";
+    if (http == nullptr) return "the print server " + std::string(cupsServer()) + " cannot be reached";
     httpClose(http);
     return reason;
 }
 
-}  // namespace
+}   // namespace
 
-PrintPlacement ComputePrintPlacement(int pictureWidth, int pictureHeight, const PrinterPage& page,
-                                     int printScale, int32_t* pixelsPerInch)
+PrintPlacement ComputePrintPlacement(int pictureWidth, int pictureHeight, const PrinterPage& page, int printScale,
+                                     int32_t* pixelsPerInch)
 {
     PrintPlacement p;
     p.MarginX = int(page.DpiX * MarginInches);
     p.MarginY = int(page.DpiY * MarginInches);
-    if (pictureWidth <= 0 || pictureHeight <= 0)
-        return p;                                                // nothing to scale
+    if (pictureWidth <= 0 || pictureHeight <= 0) return p;   // nothing to scale
     switch (printScale) {
-    case PrintScaleToFit:
-        FitToPage(pictureWidth, pictureHeight, page, p);
-        break;
-    case PrintScaleProportional:
-        KeepPhysicalSize(pictureWidth, pictureHeight, page, pixelsPerInch, p);
-        break;
-    default:                                                     // one picture pixel per dot
+    case PrintScaleToFit: FitToPage(pictureWidth, pictureHeight, page, p); break;
+    case PrintScaleProportional: KeepPhysicalSize(pictureWidth, pictureHeight, page, pixelsPerInch, p); break;
+    default:   // one picture pixel per dot
         p.Width = pictureWidth;
         p.Height = pictureHeight;
         break;
@@ -162,28 +153,26 @@ PrintPlacement ComputePrintPlacement(int pictureWidth, int pictureHeight, const 
     return p;
 }
 
-std::string BuildPrintDocument(const PrinterPage& page, const PrintPlacement& place,
-                               int pictureWidth, int pictureHeight, const uint8_t* rgb)
+std::string BuildPrintDocument(const PrinterPage& page, const PrintPlacement& place, int pictureWidth,
+                               int pictureHeight, const uint8_t* rgb)
 {
     const size_t imageBytes = size_t(pictureWidth) * pictureHeight * 3;
     const std::string draw = DrawCommands(page, place);
     std::string pdf;
     pdf.reserve(imageBytes + 2048);
-    pdf += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";                      // binary marker for transports
+    pdf += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";   // binary marker for transports
     std::vector<size_t> offsets;
     AddObject(pdf, offsets, "<< /Type /Catalog /Pages 2 0 R >>");
     AddObject(pdf, offsets, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    AddObject(pdf, offsets, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Num(page.PageWidthPt) +
-                                " " + Num(page.PageHeightPt) +
-                                "] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>");
-    AddObject(pdf, offsets, "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw +
-                                "\nendstream");
+    AddObject(pdf, offsets,
+              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Num(page.PageWidthPt) + " " + Num(page.PageHeightPt) +
+                  "] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>");
+    AddObject(pdf, offsets, "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream");
     offsets.push_back(pdf.size());
-    pdf += "5 0 obj\n<< /Type /XObject /Subtype /Image /Width " + std::to_string(pictureWidth) +
-           " /Height " + std::to_string(pictureHeight) +
-           " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " + std::to_string(imageBytes) +
-           " >>\nstream\n";
-    pdf.append(reinterpret_cast<const char*>(rgb), imageBytes);  // image rows run top-down, as ours
+    pdf += "5 0 obj\n<< /Type /XObject /Subtype /Image /Width " + std::to_string(pictureWidth) + " /Height " +
+           std::to_string(pictureHeight) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
+           std::to_string(imageBytes) + " >>\nstream\n";
+    pdf.append(reinterpret_cast<const char*>(rgb), imageBytes);   // image rows run top-down, as ours
     pdf += "\nendstream\nendobj\n";
     pdf += Xref(offsets, pdf.size());
     return pdf;
@@ -233,8 +222,8 @@ int DefaultPrinter::Submit(const std::string& document, const char* title, std::
         *error = refused + cupsLastErrorString() + ")";
         return 0;
     }
-    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, impl_->Dest, impl_->Info, job, title, CUPS_FORMAT_PDF,
-                              0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
+    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, impl_->Dest, impl_->Info, job, title, CUPS_FORMAT_PDF, 0, nullptr,
+                              1) != HTTP_STATUS_CONTINUE) {
         *error = refused + cupsLastErrorString() + ")";
         cupsCancelDestJob(CUPS_HTTP_DEFAULT, impl_->Dest, job);
         return 0;
@@ -242,17 +231,16 @@ int DefaultPrinter::Submit(const std::string& document, const char* title, std::
     const bool written =
         cupsWriteRequestData(CUPS_HTTP_DEFAULT, document.data(), document.size()) == HTTP_STATUS_CONTINUE;
     // Finishing reads the server's answer, also for a document that was cut off.
-    const bool finished = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, impl_->Dest, impl_->Info) <=
-                          IPP_STATUS_OK_CONFLICTING;
-    if (written && finished)
-        return job;
+    const bool finished =
+        cupsFinishDestDocument(CUPS_HTTP_DEFAULT, impl_->Dest, impl_->Info) <= IPP_STATUS_OK_CONFLICTING;
+    if (written && finished) return job;
     *error = refused + cupsLastErrorString() + ")";
     cupsCancelDestJob(CUPS_HTTP_DEFAULT, impl_->Dest, job);
     return 0;
 }
 
-int PrintPicture(int pictureWidth, int pictureHeight, const uint8_t* rgb, int printScale,
-                 int32_t* pixelsPerInch, const PrintMessageFn& report)
+int PrintPicture(int pictureWidth, int pictureHeight, const uint8_t* rgb, int printScale, int32_t* pixelsPerInch,
+                 const PrintMessageFn& report)
 {
     DefaultPrinter printer;
     std::string error;
@@ -268,12 +256,11 @@ int PrintPicture(int pictureWidth, int pictureHeight, const uint8_t* rgb, int pr
     } catch (const std::bad_alloc&) {
         report("Print: Malloc Error");
         return 0;
-    } catch (const std::length_error&) {                         // larger than any block can be
+    } catch (const std::length_error&) {   // larger than any block can be
         report("Print: Malloc Error");
         return 0;
     }
     const int job = printer.Submit(document, "OpenGL panel", &error);
-    if (job == 0)
-        report("Print: " + error);
+    if (job == 0) report("Print: " + error);
     return job;
 }

@@ -10,17 +10,17 @@
 
 // What a printer states about its page, in printer dots unless named otherwise.
 struct PrinterPage {
-    int DpiX = 300, DpiY = 300;           // dots per inch (300 when the printer states none)
-    int HorzRes = 0, VertRes = 0;          // printable area
-    int OffsetX = 0, OffsetY = 0;          // printable area's top-left, from the page's
-    double PageWidthPt = 0.0;              // the whole sheet, in points (1/72 inch)
+    int DpiX = 300, DpiY = 300;     // dots per inch (300 when the printer states none)
+    int HorzRes = 0, VertRes = 0;   // printable area
+    int OffsetX = 0, OffsetY = 0;   // printable area's top-left, from the page's
+    double PageWidthPt = 0.0;       // the whole sheet, in points (1/72 inch)
     double PageHeightPt = 0.0;
 };
 
 // Where the picture goes, in dots from the printable area's top-left.
 struct PrintPlacement {
-    int MarginX = 0, MarginY = 0;          // 0.18 inch, truncated to whole dots
-    int Width = 0, Height = 0;             // printed size
+    int MarginX = 0, MarginY = 0;   // 0.18 inch, truncated to whole dots
+    int Width = 0, Height = 0;      // printed size
 };
 
 // The panel's printing scales, by ordinal (TOpenGLPrintScale).
@@ -31,15 +31,15 @@ enum : int { PrintScaleNone = 0, PrintScaleToFit = 1, PrintScaleProportional = 2
 // caller's property keeps that value). Any unknown scale prints one picture
 // pixel per printer dot. To fit keeps a whole-number factor of the picture's
 // side, so a picture larger than the page gets 0 on the other axis.
-PrintPlacement ComputePrintPlacement(int pictureWidth, int pictureHeight, const PrinterPage& page,
-                                     int printScale, int32_t* pixelsPerInch);
+PrintPlacement ComputePrintPlacement(int pictureWidth, int pictureHeight, const PrinterPage& page, int printScale,
+                                     int32_t* pixelsPerInch);
 
 // One PDF page of the sheet's size with the picture (RGB, 3 bytes a pixel,
 // rows top-down) placed and sized as given, dots converted to points. A
 // placement of no extent leaves the page blank. Throws std::bad_alloc, or
 // std::length_error for a picture larger than any string can hold.
-std::string BuildPrintDocument(const PrinterPage& page, const PrintPlacement& place,
-                               int pictureWidth, int pictureHeight, const uint8_t* rgb);
+std::string BuildPrintDocument(const PrinterPage& page, const PrintPlacement& place, int pictureWidth,
+                               int pictureHeight, const uint8_t* rgb);
 
 // The default CUPS destination (the server from CUPS_SERVER or client.conf).
 class DefaultPrinter {
@@ -68,5 +68,5 @@ using PrintMessageFn = std::function<void(const std::string&)>;
 // one job. Failures go to report ("Print: Malloc Error" when the page cannot
 // be allocated, otherwise a message naming the reason). Returns the job id, 0
 // when nothing was printed.
-int PrintPicture(int pictureWidth, int pictureHeight, const uint8_t* rgb, int printScale,
-                 int32_t* pixelsPerInch, const PrintMessageFn& report);
+int PrintPicture(int pictureWidth, int pictureHeight, const uint8_t* rgb, int printScale, int32_t* pixelsPerInch,
+                 const PrintMessageFn& report);

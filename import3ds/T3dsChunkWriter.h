@@ -53,7 +53,9 @@ inline Bytes VertexList(const std::vector<float>& xyz)
 
 inline Bytes VertexList(std::initializer_list<float> xyz) { return VertexList(std::vector<float>(xyz)); }
 
-struct FaceEntry { uint16_t a, b, c, flags; };
+struct FaceEntry {
+    uint16_t a, b, c, flags;
+};
 
 inline Bytes FaceList(const std::vector<FaceEntry>& faces, const Bytes& subChunks = "")
 {
@@ -98,4 +100,4 @@ inline bool WriteFile(const std::string& path, const Bytes& bytes)
     return std::fclose(f) == 0 && ok;
 }
 
-} // namespace chunks
+}   // namespace chunks

@@ -28,8 +28,7 @@ int DecodeVertexList(ChunkInput& f, int indent, long)
         if (!ReadF32s(f, p, 3)) return StatusOk;
         // "%*s    X: %f, Y: %f, Z: %f\n"
         TraceAt(indent).Text("    X: ").Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]).Char('\n');
-        if (CurrentLoad.Stats.Vertices >= CurrentLoad.VertexRoom)
-            CurrentLoad.Stats.VerticesDropped++;
+        if (CurrentLoad.Stats.Vertices >= CurrentLoad.VertexRoom) CurrentLoad.Stats.VerticesDropped++;
         else if (TargetMesh->AddVertex(p[0], -p[2], p[1]) == StatusOk)   // the file's Z is up
             CurrentLoad.Stats.Vertices++;
     }
@@ -63,11 +62,20 @@ int DecodeFaceList(ChunkInput& f, int indent, long end)
         if (!ReadU16(f, &flags)) return StatusOk;
         // "%*s  A %d, B %d, C %d, 0x%X:", then the face is added, then
         // " AB %d BC %d CA %d UWrap %d VWrap %d\n" with flag bits 2, 1, 0, 3, 4
-        TraceAt(indent).Text("  A ").Int(a).Text(", B ").Int(b).Text(", C ").Int(c).Text(", 0x").HexUpper(flags).Char(':');
+        TraceAt(indent).Text("  A ").Int(a).Text(", B ").Int(b).Text(", C ").Int(c).Text(", 0x").HexUpper(flags).Char(
+            ':');
         AddFileFace(a, b, c);
         static const char Bit[2] = {'0', '1'};
-        LoadTrace.Text(" AB ").Char(Bit[(flags >> 2) & 1]).Text(" BC ").Char(Bit[(flags >> 1) & 1]).Text(" CA ")
-            .Char(Bit[flags & 1]).Text(" UWrap ").Char(Bit[(flags >> 3) & 1]).Text(" VWrap ").Char(Bit[(flags >> 4) & 1])
+        LoadTrace.Text(" AB ")
+            .Char(Bit[(flags >> 2) & 1])
+            .Text(" BC ")
+            .Char(Bit[(flags >> 1) & 1])
+            .Text(" CA ")
+            .Char(Bit[flags & 1])
+            .Text(" UWrap ")
+            .Char(Bit[(flags >> 3) & 1])
+            .Text(" VWrap ")
+            .Char(Bit[(flags >> 4) & 1])
             .Char('\n');
     }
     WalkChunks(f, indent, end);   // face material and smoothing groups follow the faces
@@ -124,7 +132,14 @@ int DecodeMatrix(ChunkInput& f, int indent, long)
     if (!ReadF32s(f, m, 9)) return StatusOk;
     TraceAt(indent).Text("Rotation matrix:\n");
     for (int row = 0; row < 3; row++)
-        TraceAt(indent).Text("    ").Fixed(m[3 * row]).Text(", ").Fixed(m[3 * row + 1]).Text(", ").Fixed(m[3 * row + 2]).Char('\n');
+        TraceAt(indent)
+            .Text("    ")
+            .Fixed(m[3 * row])
+            .Text(", ")
+            .Fixed(m[3 * row + 1])
+            .Text(", ")
+            .Fixed(m[3 * row + 2])
+            .Char('\n');
     float t[3];
     if (!ReadF32s(f, t, 3)) return StatusOk;
     TraceAt(indent).Text("Translation matrix: ").Fixed(t[0]).Text(", ").Fixed(t[1]).Text(", ").Fixed(t[2]).Char('\n');

@@ -8,7 +8,14 @@ int DecodeRgbFloat(ChunkInput& f, int indent, long)
 {
     float rgb[3];
     if (!ReadF32s(f, rgb, 3)) return StatusOk;
-    TraceAt(indent).Text("    Red: ").Fixed(rgb[0]).Text(", Green: ").Fixed(rgb[1]).Text(", Blue: ").Fixed(rgb[2]).Char('\n');
+    TraceAt(indent)
+        .Text("    Red: ")
+        .Fixed(rgb[0])
+        .Text(", Green: ")
+        .Fixed(rgb[1])
+        .Text(", Blue: ")
+        .Fixed(rgb[2])
+        .Char('\n');
     return StatusOk;
 }
 
@@ -43,7 +50,14 @@ int DecodeCamera(ChunkInput& f, int indent, long)
 {
     float c[8];   // position x, y, z; target x, y, z; bank; lens
     if (!ReadF32s(f, c, 8)) return StatusOk;
-    TraceAt(indent).Text("    Position: X: ").Fixed(c[0]).Text(", Y: ").Fixed(c[1]).Text(", Z: ").Fixed(c[2]).Char('\n');
+    TraceAt(indent)
+        .Text("    Position: X: ")
+        .Fixed(c[0])
+        .Text(", Y: ")
+        .Fixed(c[1])
+        .Text(", Z: ")
+        .Fixed(c[2])
+        .Char('\n');
     TraceAt(indent).Text("    Target: X: ").Fixed(c[3]).Text(", Y: ").Fixed(c[4]).Text(", Z: ").Fixed(c[5]).Char('\n');
     TraceAt(indent).Text("    Bank: ").Fixed(c[6]).Text(", Lens: ").Fixed(c[7]).Char('\n');
     return StatusOk;
@@ -110,7 +124,11 @@ void ReadSplineFlags(ChunkInput& f, int indent, uint16_t flags)
         if (!(flags & (1u << k))) continue;
         float value;
         if (!ReadF32(f, &value)) return;
-        TraceAt(indent).Text("             ").LeftAligned(k < 5 ? SplineNames[k] : "Unknown", 15).Text(" = ").Fixed(value);
+        TraceAt(indent)
+            .Text("             ")
+            .LeftAligned(k < 5 ? SplineNames[k] : "Unknown", 15)
+            .Text(" = ")
+            .Fixed(value);
         LoadTrace.Char('\n');
     }
 }
@@ -174,7 +192,13 @@ static bool ReadScaleKey(ChunkInput& f, int indent)
 {
     float s[3];
     if (!ReadF32s(f, s, 3)) return false;
-    TraceAt(indent).Text("            X: ").Fixed(s[0]).Text(", Y: ").Fixed(s[1]).Text(", Z: ").Fixed(s[2]);   // 12 spaces
+    TraceAt(indent)
+        .Text("            X: ")
+        .Fixed(s[0])
+        .Text(", Y: ")
+        .Fixed(s[1])
+        .Text(", Z: ")
+        .Fixed(s[2]);   // 12 spaces
     LoadTrace.Char('\n');
     return true;
 }
@@ -212,25 +236,13 @@ int DecodeRotationKeys(ChunkInput& f, int indent, long)
     return DecodeSplineTrack(f, indent, "Rotation", ReadRotationKey);
 }
 
-int DecodeScaleKeys(ChunkInput& f, int indent, long)
-{
-    return DecodeSplineTrack(f, indent, "Scale", ReadScaleKey);
-}
+int DecodeScaleKeys(ChunkInput& f, int indent, long) { return DecodeSplineTrack(f, indent, "Scale", ReadScaleKey); }
 
-int DecodeFovTrack(ChunkInput& f, int indent, long)
-{
-    return DecodeSplineTrack(f, indent, "FOV", ReadFovKey);
-}
+int DecodeFovTrack(ChunkInput& f, int indent, long) { return DecodeSplineTrack(f, indent, "FOV", ReadFovKey); }
 
-int DecodeRollTrack(ChunkInput& f, int indent, long)
-{
-    return DecodeSplineTrack(f, indent, "Roll", ReadRollKey);
-}
+int DecodeRollTrack(ChunkInput& f, int indent, long) { return DecodeSplineTrack(f, indent, "Roll", ReadRollKey); }
 
-int DecodeMorphKeys(ChunkInput& f, int indent, long)
-{
-    return DecodeSplineTrack(f, indent, "Morph", ReadMorphKey);
-}
+int DecodeMorphKeys(ChunkInput& f, int indent, long) { return DecodeSplineTrack(f, indent, "Morph", ReadMorphKey); }
 
 // Hide keys carry no spline values: frame and two unknown words, indented
 // one level deeper than the header.

@@ -59,10 +59,8 @@ static void Digits(uint64_t v, char* out, size_t n)
         at -= 2;
         std::memcpy(at, DigitPairs + pair, 2);
     }
-    if (v >= 10)
-        std::memcpy(at - 2, DigitPairs + v * 2, 2);
-    else
-        at[-1] = char('0' + v);
+    if (v >= 10) std::memcpy(at - 2, DigitPairs + v * 2, 2);
+    else at[-1] = char('0' + v);
 }
 
 // Sign and digits at out; returns the count.

@@ -32,9 +32,9 @@ public:
         length_ = 0;
     }
 
-    TraceWriter& Spaces(int indent);                  // "%*s" given indent and ""
+    TraceWriter& Spaces(int indent);   // "%*s" given indent and ""
     template <size_t N>
-    TraceWriter& Text(const char (&text)[N])          // a literal, its length known
+    TraceWriter& Text(const char (&text)[N])   // a literal, its length known
     {
         Append(text, N - 1);
         return *this;
@@ -47,12 +47,12 @@ public:
         buffer_[length_++] = c;
         return *this;
     }
-    TraceWriter& Fixed(float value);                  // "%f" of the value promoted to double
-    TraceWriter& Fixed(double value);                 // "%f"
-    TraceWriter& Int(int64_t value);                  // "%d", "%ld"
-    TraceWriter& Int(int64_t value, int width);       // "%*d"
-    TraceWriter& HexUpper(uint64_t value);            // "%X", "%lX"
-    TraceWriter& HexLower(uint64_t value);            // "%x"
+    TraceWriter& Fixed(float value);              // "%f" of the value promoted to double
+    TraceWriter& Fixed(double value);             // "%f"
+    TraceWriter& Int(int64_t value);              // "%d", "%ld"
+    TraceWriter& Int(int64_t value, int width);   // "%*d"
+    TraceWriter& HexUpper(uint64_t value);        // "%X", "%lX"
+    TraceWriter& HexLower(uint64_t value);        // "%x"
 
     TraceWriter& Append(const char* text, size_t n)
     {

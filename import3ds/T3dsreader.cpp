@@ -31,25 +31,25 @@ const ChunkEntry ChunkTable[ChunkTableSize] = {
     {0x3D3D, "Object Mesh", nullptr},
     {0x1200, "Background color", nullptr},
     {0x2100, "Ambient color", nullptr},
-    {0x4000, "Object Block", DecodeObjectBlock},        // name, then sub-chunks
+    {0x4000, "Object Block", DecodeObjectBlock},   // name, then sub-chunks
     {0x4100, "Tri-Mesh", nullptr},
-    {0x4110, "Vertex list", DecodeVertexList},          // appends to TargetMesh
+    {0x4110, "Vertex list", DecodeVertexList},   // appends to TargetMesh
     {0x4111, "Vertex flag list", IgnoreChunk},
-    {0x4120, "Face list", DecodeFaceList},              // appends to TargetMesh, then sub-chunks
+    {0x4120, "Face list", DecodeFaceList},   // appends to TargetMesh, then sub-chunks
     {0x4165, "Mesh color", IgnoreChunk},
     {0x4130, "Face material", DecodeFaceMaterial},
     {0x4140, "Mappings list", DecodeMappingsList},
     {0x4170, "Texture info", IgnoreChunk},
     {0x4150, "Smoothings", DecodeSmoothings},
     {0x4160, "Matrix", DecodeMatrix},
-    {0x4600, "Light", DecodeLight},                     // position, then sub-chunks
+    {0x4600, "Light", DecodeLight},   // position, then sub-chunks
     {0x4610, "Spotlight", DecodeSpotlight},
     {0x4700, "Camera", DecodeCamera},
     {0x4F00, "Hierarchy", nullptr},
     {0x7001, "Viewport info", IgnoreChunk},
     {0xAFFF, "Material", nullptr},
     {0xA000, "Material name", DecodeMaterialName},
-    {0xA010, "Ambient color", nullptr},                 // the same name as 0x2100 on purpose
+    {0xA010, "Ambient color", nullptr},   // the same name as 0x2100 on purpose
     {0xA020, "Diffuse color", nullptr},
     {0xA030, "Specular color", nullptr},
     {0xA200, "Texture map", nullptr},
@@ -77,7 +77,7 @@ const ChunkEntry ChunkTable[ChunkTableSize] = {
 };
 
 static constexpr uint16_t TriMeshId = 0x4100;   // a container, counted for the summary
-static int WalkDepth = 0;   // WalkChunks levels currently open
+static int WalkDepth = 0;                       // WalkChunks levels currently open
 
 // Opens fileName for reading; returns 0 or the reason as an errno value.
 static int OpenModel(const char* fileName, std::FILE** f)
@@ -159,7 +159,7 @@ struct DepthGuard {
     DepthGuard() { WalkDepth++; }
     ~DepthGuard() { WalkDepth--; }
 };
-}
+}   // namespace
 
 // Positions are 64-bit and the length is taken unsigned, so a chunk's end is
 // always past its start: every chunk moves the walk forward by at least one
@@ -187,10 +187,8 @@ int WalkChunks(ChunkInput& f, int indent, long end)
             if (entry.Id == TriMeshId) CurrentLoad.Stats.Meshes++;
             TraceAt(indent).Text("Chunk type \"").String(entry.Name).Text("\", offset 0x").HexUpper(uint64_t(start));
             LoadTrace.Text(", size ").Int(int32_t(length)).Text(" bytes\n");
-            if (entry.Decode != nullptr)
-                entry.Decode(f, indent + 2, chunkEnd);
-            else
-                WalkChunks(f, indent + 2, chunkEnd);
+            if (entry.Decode != nullptr) entry.Decode(f, indent + 2, chunkEnd);
+            else WalkChunks(f, indent + 2, chunkEnd);
         }
         if (!f.Seek(chunkEnd)) return StatusOk;
         if (f.Failed()) return StatusOk;

@@ -13,11 +13,11 @@ class ChunkInput;   // the file being read (T3dsInternal.h)
 // Counts of one load, for summaries. Faces whose corner index (after the
 // object's vertex base) lies outside the mesh are traced but not added.
 struct T3DSStats {
-    uint32_t Objects;        // Object Block chunks (meshes, lights and cameras alike)
-    uint32_t Meshes;         // Tri-Mesh chunks
-    uint32_t Vertices;       // vertices added to the target
-    uint32_t Faces;          // faces added to the target
-    uint32_t FacesDropped;   // faces read but not added: an index out of range, or no room
+    uint32_t Objects;           // Object Block chunks (meshes, lights and cameras alike)
+    uint32_t Meshes;            // Tri-Mesh chunks
+    uint32_t Vertices;          // vertices added to the target
+    uint32_t Faces;             // faces added to the target
+    uint32_t FacesDropped;      // faces read but not added: an index out of range, or no room
     uint32_t VerticesDropped;   // vertices read but not added: no room (see Load)
     uint64_t BytesRead;         // file bytes the walk and the decoders read
     bool ReadBoundReached;      // the walk stopped early at the read bound (see Load)
@@ -68,7 +68,7 @@ using ChunkHandler = int (*)(ChunkInput& f, int indent, long end);
 // walked as sub-chunks.
 struct ChunkEntry {
     uint16_t Id;
-    const char* Name;      // as printed in the trace
+    const char* Name;   // as printed in the trace
     ChunkHandler Decode;
 };
 

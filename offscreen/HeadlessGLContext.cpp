@@ -119,9 +119,15 @@ std::vector<EGLDeviceEXT> QueryDevices(std::string* why)
         return {};
     }
     EGLint count = 0;
-    if (!queryDevices(0, nullptr, &count)) { *why = EglFailure("eglQueryDevicesEXT"); return {}; }
+    if (!queryDevices(0, nullptr, &count)) {
+        *why = EglFailure("eglQueryDevicesEXT");
+        return {};
+    }
     std::vector<EGLDeviceEXT> devices(size_t(std::max(count, 0)));
-    if (count > 0 && !queryDevices(count, devices.data(), &count)) { *why = EglFailure("eglQueryDevicesEXT"); return {}; }
+    if (count > 0 && !queryDevices(count, devices.data(), &count)) {
+        *why = EglFailure("eglQueryDevicesEXT");
+        return {};
+    }
     devices.resize(size_t(std::max(count, 0)));
     if (devices.empty()) *why = "no EGL devices";
     return devices;
@@ -210,7 +216,7 @@ struct GLFramebufferProcs {
     }
 };
 
-}  // namespace
+}   // namespace
 
 bool ParseEglPlatform(const std::string& text, EglPlatform* platform)
 {
@@ -223,19 +229,16 @@ bool ParseEglPlatform(const std::string& text, EglPlatform* platform)
 }
 
 struct HeadlessGLContext::Candidate {
-    std::string Platform;    // "surfaceless", "device", "default"
-    std::string Device;      // for the device platform: DeviceName
-    EGLenum NativePlatform;  // for eglGetPlatformDisplayEXT; 0: eglGetDisplay
+    std::string Platform;     // "surfaceless", "device", "default"
+    std::string Device;       // for the device platform: DeviceName
+    EGLenum NativePlatform;   // for eglGetPlatformDisplayEXT; 0: eglGetDisplay
     void* NativeDisplay;
-    std::string Unavailable; // non-empty: this platform cannot be tried, and why
+    std::string Unavailable;   // non-empty: this platform cannot be tried, and why
 
     std::string Label() const { return Device.empty() ? Platform : Platform + " " + Device; }
 };
 
-HeadlessGLContext::~HeadlessGLContext()
-{
-    Destroy();
-}
+HeadlessGLContext::~HeadlessGLContext() { Destroy(); }
 
 bool HeadlessGLContext::Create(int width, int height, std::string* error)
 {
@@ -270,8 +273,8 @@ bool HeadlessGLContext::Create(int width, int height, const HeadlessGLRequest& r
 {
     Destroy();
     if (width <= 0 || height <= 0) {
-        if (error != nullptr) *error = "framebuffer size " + std::to_string(width) + " x " +
-                                       std::to_string(height) + " is not positive";
+        if (error != nullptr)
+            *error = "framebuffer size " + std::to_string(width) + " x " + std::to_string(height) + " is not positive";
         return false;
     }
 
@@ -307,8 +310,7 @@ bool HeadlessGLContext::Create(int width, int height, const HeadlessGLRequest& r
     return false;
 }
 
-bool HeadlessGLContext::TryCandidate(const Candidate& candidate, const HeadlessGLRequest& request,
-                                     std::string* why)
+bool HeadlessGLContext::TryCandidate(const Candidate& candidate, const HeadlessGLRequest& request, std::string* why)
 {
     EGLDisplay display = EGL_NO_DISPLAY;
     if (candidate.NativePlatform == 0) {
@@ -319,8 +321,14 @@ bool HeadlessGLContext::TryCandidate(const Candidate& candidate, const HeadlessG
         *why = "eglGetPlatformDisplayEXT is not offered";
         return false;
     }
-    if (display == EGL_NO_DISPLAY) { *why = EglFailure("eglGetDisplay"); return false; }
-    if (!InitializeKeepingDriverLoaded(display)) { *why = EglFailure("eglInitialize"); return false; }
+    if (display == EGL_NO_DISPLAY) {
+        *why = EglFailure("eglGetDisplay");
+        return false;
+    }
+    if (!InitializeKeepingDriverLoaded(display)) {
+        *why = EglFailure("eglInitialize");
+        return false;
+    }
     DisplayUsers[display]++;
     display_ = display;
 
@@ -335,8 +343,8 @@ bool HeadlessGLContext::TryCandidate(const Candidate& candidate, const HeadlessG
         pbuffer || !HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
     if (!pbuffer && !ChooseFramebufferConfig(display, needsSurface, &config))
         return Fail(why, needsSurface ? "eglChooseConfig (OpenGL, pbuffer)" : "eglChooseConfig (OpenGL)");
-    const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                     EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    const EGLint contextAttribs[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                                     EGL_NONE};
     context_ = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
     if (context_ == EGL_NO_CONTEXT) return Fail(why, "eglCreateContext (compatibility profile)");
     if (needsSurface) {
@@ -359,7 +367,10 @@ bool HeadlessGLContext::TryCandidate(const Candidate& candidate, const HeadlessG
 bool HeadlessGLContext::MakeFramebuffer(std::string* why)
 {
     GLFramebufferProcs gl;
-    if (!gl.Load()) { *why = "the OpenGL context has no framebuffer objects"; return false; }
+    if (!gl.Load()) {
+        *why = "the OpenGL context has no framebuffer objects";
+        return false;
+    }
     gl.GenFramebuffers(1, &framebuffer_);
     gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl.GenRenderbuffers(1, &colorBuffer_);
@@ -373,8 +384,8 @@ bool HeadlessGLContext::MakeFramebuffer(std::string* why)
     const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         char text[120];
-        std::snprintf(text, sizeof text, "a %d x %d RGB8 framebuffer is not complete (status 0x%04X)", width_,
-                      height_, unsigned(status));
+        std::snprintf(text, sizeof text, "a %d x %d RGB8 framebuffer is not complete (status 0x%04X)", width_, height_,
+                      unsigned(status));
         *why = text;
         return false;
     }

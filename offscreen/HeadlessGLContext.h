@@ -16,14 +16,14 @@ bool ParseEglPlatform(const std::string& text, EglPlatform* platform);
 
 struct HeadlessGLRequest {
     EglPlatform Platform = EglPlatform::Any;
-    int Device = -1;   // with Device (or Any): this index of eglQueryDevicesEXT's list; -1 each in turn
+    int Device = -1;                 // with Device (or Any): this index of eglQueryDevicesEXT's list; -1 each in turn
     bool ForceFramebuffer = false;   // a framebuffer object even where an eight-bit pbuffer exists
 };
 
 class HeadlessGLContext {
 public:
     HeadlessGLContext() = default;
-    ~HeadlessGLContext();                     // destroys what Create made
+    ~HeadlessGLContext();   // destroys what Create made
     HeadlessGLContext(const HeadlessGLContext&) = delete;
     HeadlessGLContext& operator=(const HeadlessGLContext&) = delete;
 
@@ -55,14 +55,14 @@ private:
     static void AddDeviceCandidates(int only, std::vector<Candidate>* candidates);
     // Caller holds the display lock.
     bool TryCandidate(const Candidate& candidate, const HeadlessGLRequest& request, std::string* why);
-    bool Fail(std::string* why, const char* what);                     // reports, undoes, returns false
+    bool Fail(std::string* why, const char* what);   // reports, undoes, returns false
     bool MakeFramebuffer(std::string* why);
-    void DestroyLocked();                                              // caller holds the display lock
-    void* display_ = nullptr;   // EGLDisplay, EGLContext, EGLSurface: kept as
-    void* context_ = nullptr;   // void* so that EGL's headers stay out of
-    void* surface_ = nullptr;   // everything that includes this one
-    unsigned framebuffer_ = 0;  // GL names of the framebuffer and its two
-    unsigned colorBuffer_ = 0;  // renderbuffers (RGB8, 24-bit depth)
+    void DestroyLocked();        // caller holds the display lock
+    void* display_ = nullptr;    // EGLDisplay, EGLContext, EGLSurface: kept as
+    void* context_ = nullptr;    // void* so that EGL's headers stay out of
+    void* surface_ = nullptr;    // everything that includes this one
+    unsigned framebuffer_ = 0;   // GL names of the framebuffer and its two
+    unsigned colorBuffer_ = 0;   // renderbuffers (RGB8, 24-bit depth)
     unsigned depthBuffer_ = 0;
     int width_ = 0;
     int height_ = 0;

@@ -12,7 +12,7 @@ void AppendBytes(void* context, void* data, int size)
     png->insert(png->end(), bytes, bytes + size);
 }
 
-}  // namespace
+}   // namespace
 
 bool EncodeRGBToPNG(int width, int height, const std::vector<uint8_t>& rgb, std::vector<uint8_t>* png,
                     std::string* error)

@@ -25,9 +25,20 @@ using Bytes = std::vector<uint8_t>;
 
 uint32_t Get16(const Bytes& b, size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; }
 uint32_t Get32(const Bytes& b, size_t at) { return Get16(b, at) | Get16(b, at + 2) << 16; }
-void Put16(Bytes& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
-void Put32(Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
-void Set32(Bytes& b, size_t at, uint32_t v) { for (int k = 0; k < 4; k++) b[at + k] = uint8_t(v >> (8 * k)); }
+void Put16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v)
+{
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+void Set32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int k = 0; k < 4; k++) b[at + k] = uint8_t(v >> (8 * k));
+}
 
 // What a file's headers say, read independently of the decoder.
 struct Header {
@@ -92,8 +103,7 @@ protected:
         int keep[3] = {8, 8, 8};
         if (header.compression == 3)
             for (int k = 0; k < 3; k++) keep[k] = ChannelBits(header.masks[k]);
-        else if (header.bpp == 16)
-            keep[0] = keep[1] = keep[2] = 5;
+        else if (header.bpp == 16) keep[0] = keep[1] = keep[2] = 5;
         for (bool alpha : {false, true}) {
             SCOPED_TRACE(alpha ? "with alpha" : "without alpha");
             std::unique_ptr<BMPTexture> t = LoadBMPTexture(bmp.c_str(), alpha);
@@ -104,7 +114,7 @@ protected:
             int mismatches = 0;
             for (int r = 0; r < h; r++)
                 for (int c = 0; c < w; c++) {
-                    const uint8_t* ours = t->Data + (size_t(r) * w + c) * n;          // rows bottom-up
+                    const uint8_t* ours = t->Data + (size_t(r) * w + c) * n;   // rows bottom-up
                     const uint8_t* theirs = magick.data() + (size_t(h - 1 - r) * w + c) * 3;
                     for (int k = 0; k < 3; k++) {
                         const uint8_t mask = uint8_t(0xFF << (8 - keep[k]));
@@ -150,7 +160,11 @@ Bytes TopDown(const Bytes& f)
 
 TEST_F(BitmapVariants, EveryVariantImageMagickWritesReadsAsImageMagickReadsIt)
 {
-    struct Variant { const char* format; const char* options; uint32_t header, bpp, compression; };
+    struct Variant {
+        const char* format;
+        const char* options;
+        uint32_t header, bpp, compression;
+    };
     const Variant variants[] = {
         {"BMP3", "-colors 2 -compress none", 40, 1, 0},
         {"BMP3", "-colors 16 -compress none", 40, 4, 0},
@@ -172,14 +186,17 @@ TEST_F(BitmapVariants, EveryVariantImageMagickWritesReadsAsImageMagickReadsIt)
         {"BMP2", "-type TrueColor", 12, 24, 0},
     };
     // Odd widths, so that rows pad and run-length rows end off a byte boundary.
-    const struct { int w, h; } sizes[] = {{13, 7}, {5, 3}, {1, 2}};
+    const struct {
+        int w, h;
+    } sizes[] = {{13, 7}, {5, 3}, {1, 2}};
     for (const auto& size : sizes) {
         const std::string ppm = Path("in.ppm");
         WritePpm(ppm, size.w, size.h, unsigned(size.w * 31 + size.h));
         for (const Variant& v : variants) {
             const std::string bmp = Path("out.bmp");
             SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h) + ", " + v.format + " " + v.options);
-            const std::string command = std::string("convert '") + ppm + "' " + v.options + " " + v.format + ":'" + bmp + "'";
+            const std::string command =
+                std::string("convert '") + ppm + "' " + v.options + " " + v.format + ":'" + bmp + "'";
             ASSERT_EQ(std::system(command.c_str()), 0) << command << " failed (ImageMagick is in install-deps)";
             const Header header = ReadHeader(Read(bmp));
             ASSERT_EQ(header.size, v.header);
@@ -326,7 +343,11 @@ uint32_t PackChannel(uint8_t value, uint32_t mask)
 TEST_F(BitmapVariants, BitFieldsOfAnyOrderAndWidth)
 {
     const Picture colours{3, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x0AC81E, 0x804020, 0xFFFFFF}};
-    struct Case { const char* name; uint32_t header, bpp, compression; std::vector<uint32_t> masks; };
+    struct Case {
+        const char* name;
+        uint32_t header, bpp, compression;
+        std::vector<uint32_t> masks;
+    };
     const Case cases[] = {
         {"32 bits, info header, masks in R, G, B, A order", 40, 32, 3, {0xFF, 0xFF00, 0xFF0000}},
         {"32 bits, info header, alpha bit fields", 40, 32, 6, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
@@ -341,7 +362,7 @@ TEST_F(BitmapVariants, BitFieldsOfAnyOrderAndWidth)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes pixels;
-        for (int r = colours.h - 1; r >= 0; r--) {           // file rows bottom-up
+        for (int r = colours.h - 1; r >= 0; r--) {   // file rows bottom-up
             for (int x = 0; x < colours.w; x++) {
                 const uint32_t rgb = colours.px[r * colours.w + x];
                 uint32_t v = 0;
@@ -351,8 +372,8 @@ TEST_F(BitmapVariants, BitFieldsOfAnyOrderAndWidth)
             }
             while (pixels.size() % 4 != 0) pixels.push_back(0);
         }
-        const std::string path = Write("fields.bmp", MakeBmp(c.header, colours.w, colours.h, c.bpp, c.compression,
-                                                             {}, c.masks, pixels));
+        const std::string path =
+            Write("fields.bmp", MakeBmp(c.header, colours.w, colours.h, c.bpp, c.compression, {}, c.masks, pixels));
         Picture expected = colours;
         for (uint32_t& rgb : expected.px) {
             uint32_t kept = 0;
@@ -368,4 +389,4 @@ TEST_F(BitmapVariants, BitFieldsOfAnyOrderAndWidth)
     }
 }
 
-}  // namespace
+}   // namespace

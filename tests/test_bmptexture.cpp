@@ -26,15 +26,23 @@ struct Picture {
     std::vector<uint32_t> px;
 };
 
-void Put16(std::vector<uint8_t>& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
-void Put32(std::vector<uint8_t>& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
+void Put16(std::vector<uint8_t>& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v)
+{
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
 
 // The bits of one pixel in a file row of the given depth.
 uint32_t PixelBits(uint32_t rgb, int bpp, const std::map<uint32_t, uint32_t>& index)
 {
     if (bpp <= 8) return index.at(rgb);
     if (bpp == 16) return (rgb >> 19 & 31) << 10 | (rgb >> 11 & 31) << 5 | (rgb >> 3 & 31);   // X1R5G5B5
-    return rgb;                                                             // BGR(X) little-endian
+    return rgb;                                                                               // BGR(X) little-endian
 }
 
 // An uncompressed bitmap file of 1, 4, 8, 16, 24 or 32 bits per pixel; a
@@ -57,15 +65,16 @@ std::vector<uint8_t> EncodeBmp(const Picture& p, int bpp, bool topDown = false)
     Put16(f, 1);
     Put16(f, bpp);
     for (uint32_t v : {0u, rowBytes * p.h, 2835u, 2835u, uint32_t(palette.size()), 0u}) Put32(f, v);
-    for (uint32_t c : palette) Put32(f, c);                                 // B, G, R, 0
+    for (uint32_t c : palette) Put32(f, c);   // B, G, R, 0
     for (int i = 0; i < p.h; i++) {
         const int y = topDown ? i : p.h - 1 - i;
         std::vector<uint8_t> row(rowBytes, 0);
         for (int x = 0; x < p.w; x++) {
             const uint32_t bits = PixelBits(p.px[y * p.w + x], bpp, index);
-            const int at = x * bpp;                                        // bit position, MSB first
+            const int at = x * bpp;   // bit position, MSB first
             if (bpp < 8) row[at / 8] |= uint8_t(bits << (8 - bpp - at % 8));
-            else for (int k = 0; k < bpp / 8; k++) row[at / 8 + k] = uint8_t(bits >> (8 * k));
+            else
+                for (int k = 0; k < bpp / 8; k++) row[at / 8 + k] = uint8_t(bits >> (8 * k));
         }
         f.insert(f.end(), row.begin(), row.end());
     }
@@ -144,11 +153,15 @@ const Picture TwoColours{5, 3, {0xFFFFFF, 0x000000, 0x000000, 0xFFFFFF, 0xFFFFFF
 
 TEST_F(BitmapFiles, SmallExamplesGiveExactTexels)
 {
-    struct Case { Picture pic; bool alpha; std::vector<uint8_t> data; };
+    struct Case {
+        Picture pic;
+        bool alpha;
+        std::vector<uint8_t> data;
+    };
     const Case cases[] = {
         {{2, 1, {0xFF0000, 0x0000FF}}, false, {255, 0, 0, 0, 0, 255}},
         {{2, 1, {0xFF0000, 0x0000FF}}, true, {255, 0, 0, 255, 0, 0, 255, 255}},
-        {{1, 2, {0xFFFFFF, 0x000000}}, false, {0, 0, 0, 255, 255, 255}},     // bottom row first
+        {{1, 2, {0xFFFFFF, 0x000000}}, false, {0, 0, 0, 255, 255, 255}},   // bottom row first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.data));
@@ -162,10 +175,14 @@ TEST_F(BitmapFiles, SmallExamplesGiveExactTexels)
 
 TEST_F(BitmapFiles, EveryDepthGivesTheSameTexels)
 {
-    struct Case { int bpp; bool topDown; const Picture* pic; };
-    const Case cases[] = {{1, false, &TwoColours}, {4, false, &FourColours}, {8, false, &FourColours},
+    struct Case {
+        int bpp;
+        bool topDown;
+        const Picture* pic;
+    };
+    const Case cases[] = {{1, false, &TwoColours},     {4, false, &FourColours},  {8, false, &FourColours},
                           {16, false, &FourColours16}, {24, false, &FourColours}, {32, false, &FourColours},
-                          {24, true, &FourColours},  {8, true, &FourColours}};
+                          {24, true, &FourColours},    {8, true, &FourColours}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bpp) + " bpp" + (c.topDown ? ", rows top-down" : ""));
         ExpectLoads(Write("depth.bmp", EncodeBmp(*c.pic, c.bpp, c.topDown)), *c.pic);
@@ -192,9 +209,12 @@ TEST_F(BitmapFiles, UnreadableFilesGiveNone)
 {
     const std::vector<uint8_t> whole = EncodeBmp(FourColours, 24);
     std::vector<uint8_t> huge = whole;
-    huge[19] = 0x40;                                     // width 16389: far more pixels than the file holds
+    huge[19] = 0x40;   // width 16389: far more pixels than the file holds
     const std::vector<uint8_t> junk = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
-    struct Case { const char* name; std::vector<uint8_t> bytes; };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
     const Case cases[] = {
         {"empty", {}},
         {"not a bitmap", junk},
@@ -209,25 +229,28 @@ TEST_F(BitmapFiles, UnreadableFilesGiveNone)
         EXPECT_EQ(LoadBMPTexture(path.c_str(), true), nullptr);
     }
     EXPECT_EQ(LoadBMPTexture(Path("missing.bmp").c_str(), false), nullptr);
-    EXPECT_EQ(LoadBMPTexture(folder_.Path().c_str(), false), nullptr);                 // a folder
+    EXPECT_EQ(LoadBMPTexture(folder_.Path().c_str(), false), nullptr);   // a folder
 }
 
 TEST_F(BitmapFiles, SavedFileReadsBackWithTheSamePixels)
 {
-    std::vector<uint8_t> rgb;                             // FourColours as bytes, rows top-down
+    std::vector<uint8_t> rgb;   // FourColours as bytes, rows top-down
     for (uint32_t c : FourColours.px) rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
     const std::string path = Path("saved.bmp");
     SaveBMPFile(path, FourColours.w, FourColours.h, rgb.data());
-    EXPECT_EQ(fs::file_size(path), 54u + 3 * 16u);        // 15 bytes a row, padded to 16
+    EXPECT_EQ(fs::file_size(path), 54u + 3 * 16u);   // 15 bytes a row, padded to 16
     ExpectLoads(path, FourColours);
 }
 
 TEST_F(BitmapFiles, SaveFailureNamesTheFileAndTheReason)
 {
     const uint8_t rgb[3] = {1, 2, 3};
-    struct Case { std::string file; int error; };
+    struct Case {
+        std::string file;
+        int error;
+    };
     const Case cases[] = {{Path("no-such-folder/out.bmp"), ENOENT},
-                          {"/dev/full", ENOSPC}};                  // a full disk shows only at the flush
+                          {"/dev/full", ENOSPC}};   // a full disk shows only at the flush
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         try {
@@ -241,4 +264,4 @@ TEST_F(BitmapFiles, SaveFailureNamesTheFileAndTheReason)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -35,7 +35,8 @@ TEST(CliBench, JsonHasEveryFigure)
     const RunResult run = RunCli("bench --frames 50 --json");
     ASSERT_EQ(run.status, 0) << run.err;
     const Json doc = ParseBenchJson(run.out);
-    for (const char* key : {"frames", "warmup", "elapsed_ms", "ms_per_frame", "fps", "faces_last_frame", "faces_per_frame"})
+    for (const char* key :
+         {"frames", "warmup", "elapsed_ms", "ms_per_frame", "fps", "faces_last_frame", "faces_per_frame"})
         ExpectMember(doc, key, "number");
     for (const char* key : {"fps_text", "renderer", "gl_version", "build_type"}) ExpectMember(doc, key, "string");
     ExpectMember(doc, "draw", "boolean");
@@ -94,7 +95,11 @@ TEST(CliBench, ModelRunKeepsStdoutToTheFigures)
 
 TEST(CliBench, BadInputIsOneLineAndAStatus)
 {
-    struct Case { const char* args; int status; const char* names; };
+    struct Case {
+        const char* args;
+        int status;
+        const char* names;
+    };
     const Case cases[] = {
         {"bench --layout 7", 2, "--layout"},
         {"bench --shading phong", 2, "phong"},
@@ -128,7 +133,10 @@ TEST(CliBench, BadInputIsOneLineAndAStatus)
 
 TEST(CliOutput, FailedWriteIsExitOneAndOneLineNamingTheOutput)
 {
-    struct Case { const char* args; const char* err; };
+    struct Case {
+        const char* args;
+        const char* err;
+    };
     const Case cases[] = {
         {"render --out /dev/full", "pelvaro-cli render: cannot write \"/dev/full\": No space left on device\n"},
         {"bench --frames 5 --json >/dev/full",
@@ -156,7 +164,11 @@ struct Picture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
     const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
-    bool Lit(int x, int y) const { const uint8_t* p = At(x, y); return p[0] | p[1] | p[2]; }
+    bool Lit(int x, int y) const
+    {
+        const uint8_t* p = At(x, y);
+        return p[0] | p[1] | p[2];
+    }
 };
 
 Picture LoadPng(const std::string& path)
@@ -247,7 +259,7 @@ TEST(CliRender, StartUpPictureShowsTheVisibleObjectsInGrey)
     size_t visible = 0;
     uint32_t faces = 0;
     const int showing = ObjectsShowingInFirstFrame(&visible, &faces);
-    EXPECT_LT(visible, 10u);                                 // not the whole ring passes the test
+    EXPECT_LT(visible, 10u);   // not the whole ring passes the test
     EXPECT_LE(size_t(showing), visible);
     EXPECT_EQ(CountLitRegions(picture), showing);
     EXPECT_NE(run.out.find(std::to_string(faces) + " faces"), std::string::npos) << run.out;
@@ -259,9 +271,9 @@ TEST(CliRender, StartUpPictureShowsTheVisibleObjectsInGrey)
             notGrey += p[0] != p[1] || p[1] != p[2];
             lit += picture.Lit(x, y);
         }
-    EXPECT_EQ(notGrey, 0);                                   // white objects, white default light
+    EXPECT_EQ(notGrey, 0);   // white objects, white default light
     EXPECT_GT(lit, 0);
-    EXPECT_FALSE(picture.Lit(0, 0));                         // black background
+    EXPECT_FALSE(picture.Lit(0, 0));   // black background
     EXPECT_FALSE(picture.Lit(639, 0));
     std::remove(png.c_str());
 }
@@ -283,8 +295,8 @@ TEST(CliRender, TextIsDrawnOverThePicture)
             changed += std::memcmp(a, before.At(x, y), 3) != 0;
             coloured += a[0] != a[1] || a[1] != a[2];
         }
-    EXPECT_GT(changed, 500);        // both lines of text leave ink
-    EXPECT_GT(coloured, 0);         // the outline line is lit in a colour of its own; the scene is grey
+    EXPECT_GT(changed, 500);   // both lines of text leave ink
+    EXPECT_GT(coloured, 0);    // the outline line is lit in a colour of its own; the scene is grey
     std::remove(plain.c_str());
     std::remove(text.c_str());
 }
@@ -329,7 +341,8 @@ TEST(CliEglPlatforms, APlatformThatIsNotThereIsExitOneWithWhyPerPlatform)
         {"bench --frames 3 --egl-device 7", 1, "\n  device 7: there is no such device (1 found)"},
         {"render --out /dev/null --egl-device 7", 1, "\n  device 7: there is no such device"},
         // No X server to open: the error is named, not only numbered.
-        {"bench --frames 3 --egl-platform default", 1, "\n  default: eglInitialize failed (EGL_NOT_INITIALIZED, 0x3001)"},
+        {"bench --frames 3 --egl-platform default", 1,
+         "\n  default: eglInitialize failed (EGL_NOT_INITIALIZED, 0x3001)"},
         {"bench --frames 3 --egl-platform surfaceless --egl-device 0", 2, "--egl-device"},
         {"bench --frames 3 --egl-platform gpu", 2, "--egl-platform"},
     };
@@ -365,7 +378,7 @@ TEST(HeadlessGLContextTarget, FramebufferObjectDrawsTheStartUpFrameAsThePbuffer)
         EXPECT_EQ(context.Target(), framebuffer ? "RGB8 framebuffer object" : "8-bit pbuffer");
         AppModel::InitGL(640, 480);
         model.Start();
-        FrameTarget current;                          // the read-back completes the frame
+        FrameTarget current;   // the read-back completes the frame
         model.RunFrame(&current);
         pictures[framebuffer] = context.ReadPixelsRGB();
         ASSERT_EQ(pictures[framebuffer].size(), 640u * 480u * 3u);
@@ -373,7 +386,7 @@ TEST(HeadlessGLContextTarget, FramebufferObjectDrawsTheStartUpFrameAsThePbuffer)
     EXPECT_TRUE(pictures[0] == pictures[1]);
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -416,7 +429,7 @@ TEST(CliBench, DrawSubmissionAndCompletionAreReported)
     }
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -438,4 +451,4 @@ TEST(CliBench, MesaVariableTheUserSetIsReported)
     EXPECT_NE(set.out.find("environment: LP_NUM_THREADS=1 (as set by the user)\n"), std::string::npos) << set.out;
 }
 
-}  // namespace
+}   // namespace

@@ -19,7 +19,8 @@ namespace {
 
 void ExpectNumbers(const Json& object, std::initializer_list<const char*> keys)
 {
-    for (const char* key : keys) EXPECT_TRUE(object.contains(key) && object[key].is_number()) << key << " in " << object;
+    for (const char* key : keys)
+        EXPECT_TRUE(object.contains(key) && object[key].is_number()) << key << " in " << object;
 }
 
 // Every figure of one measured scene, and shares that add up to the frame.
@@ -57,7 +58,8 @@ TEST(CliFigures, BenchRepeatKeepsTheOldKeysAndAddsTheDistribution)
     EXPECT_EQ(doc["schema"], 1);
     EXPECT_EQ(doc["command"], "bench");
     EXPECT_TRUE(doc["version"].is_string());
-    ExpectNumbers(doc, {"frames", "elapsed_ms", "ms_per_frame", "fps", "faces_per_frame"});   // the keys bench always had
+    ExpectNumbers(doc,
+                  {"frames", "elapsed_ms", "ms_per_frame", "fps", "faces_per_frame"});   // the keys bench always had
     EXPECT_EQ(doc["frames"], 20);
     EXPECT_EQ(doc["repeat"], 3);
     ExpectNumbers(doc["machine"], {"cores", "memory_mib"});
@@ -71,7 +73,13 @@ TEST(CliFigures, BenchRepeatKeepsTheOldKeysAndAddsTheDistribution)
 TEST(CliFigures, BenchCompareVerdictsAndExitStatuses)
 {
     const std::string name = "10 Objects, dodecahedron, flat, moving camera";
-    struct Case { const char* what; double fps, low, high; const char* extra; int status; const char* verdict; };
+    struct Case {
+        const char* what;
+        double fps, low, high;
+        const char* extra;
+        int status;
+        const char* verdict;
+    };
     const Case cases[] = {
         {"old far faster", 1e9, 1e9, 2e9, "", 0, "slower"},
         {"old far faster, failing", 1e9, 1e9, 2e9, "--fail-if-slower 10", 3, "slower"},
@@ -81,10 +89,12 @@ TEST(CliFigures, BenchCompareVerdictsAndExitStatuses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string old = TempPath("old.json");
-        const Json doc{{"schema", 1}, {"command", "bench"},
-                       {"scenes", {{{"name", name}, {"fps_median", c.fps}, {"fps_low", c.low}, {"fps_high", c.high}},
-                                   {{"name", "a scene only the old file has"}, {"fps_median", 1}, {"fps_low", 1},
-                                    {"fps_high", 1}}}}};
+        const Json doc{
+            {"schema", 1},
+            {"command", "bench"},
+            {"scenes",
+             {{{"name", name}, {"fps_median", c.fps}, {"fps_low", c.low}, {"fps_high", c.high}},
+              {{"name", "a scene only the old file has"}, {"fps_median", 1}, {"fps_low", 1}, {"fps_high", 1}}}}};
         ASSERT_TRUE(WriteFile(old, doc.dump())) << old;
         const RunResult run = RunCli("bench --frames 10 --compare '" + old + "' " + c.extra);
         EXPECT_EQ(run.status, c.status) << run.err;
@@ -104,7 +114,11 @@ TEST(CliFigures, BadInputAndFailedWrites)
     ASSERT_TRUE(WriteFile(notJson, "fps 12\n")) << notJson;
     std::remove(full.c_str());
     ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
-    struct Case { std::string args; int status; std::string err; };
+    struct Case {
+        std::string args;
+        int status;
+        std::string err;
+    };
     const Case cases[] = {
         {"bench --frames 5 --compare /no/such/old.json", 1,
          "pelvaro-cli bench: cannot read \"/no/such/old.json\": No such file or directory\n"},
@@ -163,7 +177,7 @@ TEST(CliFigures, RenderFitLightsTinyAndHugeModels)
     }
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -197,9 +211,10 @@ TEST(CliFigures, QuickSuiteWritesEveryFigure)
     const RunResult again = RunCli("bench --frames 10 --layout 1 --rotate --compare '" + out + "'");
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("only in " + out + ": 1000 Objects, tetrahedron, flat, rotate, moving camera"),
-              std::string::npos) << again.out;
+              std::string::npos)
+        << again.out;
     std::remove(out.c_str());
     std::remove(plot.c_str());
 }
 
-}  // namespace
+}   // namespace

@@ -80,7 +80,12 @@ TEST_F(Validate, ADifferingCheckpointNamesTheFirstFramesThatDifferAndExits1)
 
 TEST_F(Validate, EveryOtherKindOfMismatchAlsoExits1)
 {
-    struct Case { const char* what; const char* name; std::map<int, std::string> words; const char* row; };
+    struct Case {
+        const char* what;
+        const char* name;
+        std::map<int, std::string> words;
+        const char* row;
+    };
     const Case cases[] = {
         {"the first checkpoint", "1-gouraud", {{4, Other}}, "DIFFERS: first in frames 1-42\n"},
         {"the run digest alone", "1-gouraud", {{3, Other}}, "DIFFERS: the run's digest (every checkpoint the same)\n"},
@@ -99,7 +104,11 @@ TEST_F(Validate, EveryOtherKindOfMismatchAlsoExits1)
 TEST_F(Validate, UsageErrorsExit2AndSayWhy)
 {
     ASSERT_TRUE(WriteFile(Dir + "/short.txt", "# a comment\n\n10-flat 504 42 0123456789abcdef 0123456789abcdef\n"));
-    struct Case { const char* what; std::string args; const char* says; };
+    struct Case {
+        const char* what;
+        std::string args;
+        const char* says;
+    };
     const Case cases[] = {
         {"a line with too few checkpoints", "--expected '" + Dir + "/short.txt'",
          "short.txt, line 3: expected 12 checkpoint digests, found 1"},
@@ -120,7 +129,8 @@ TEST_F(Validate, UsageErrorsExit2AndSayWhy)
 TEST_F(Validate, WriteExpectedRecordsTheCasesRunAndKeepsTheOtherLines)
 {
     const std::string written = Dir + "/written.txt";
-    const RunResult run = Cli("--case 10-flat --expected '" + Altered("10-flat", {{6, Other}}) + "' --write-expected '" + written + "'");
+    const RunResult run =
+        Cli("--case 10-flat --expected '" + Altered("10-flat", {{6, Other}}) + "' --write-expected '" + written + "'");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("DIFFERS: first in frames 85-126"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("1 cases run, 1 of them changed"), std::string::npos) << run.err;
@@ -138,4 +148,4 @@ TEST_F(Validate, AWriteThatFailsExits1NamingTheFile)
     EXPECT_NE(shown.err.find("standard output: No space left on device"), std::string::npos) << shown.err;
 }
 
-}  // namespace
+}   // namespace

@@ -24,10 +24,10 @@ TEST(DisplayDepth, ReadsTheServersDepthAndChangesNothing)
 
 TEST(DisplayDepth, NoDisplayReadsZeroAndRefusesEveryChange)
 {
-    setenv("DISPLAY", ":32767", 1);           // no server answers there
+    setenv("DISPLAY", ":32767", 1);   // no server answers there
     EXPECT_EQ(GetDisplayBPP(), 0);
     EXPECT_FALSE(SetDisplayBPP(0));
     EXPECT_FALSE(SetDisplayBPP(24));
 }
 
-}  // namespace
+}   // namespace

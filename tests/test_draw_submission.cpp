@@ -125,4 +125,4 @@ TEST(DrawSubmissionPacking, CornersCarryDrawsColours)
     EXPECT_EQ(c[5].b, 0.0f);
 }
 
-}  // namespace
+}   // namespace

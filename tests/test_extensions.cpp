@@ -45,13 +45,13 @@ TEST(QueryOpenGLExtention, AnswersFromTheCurrentContext)
     const std::string first = list.substr(0, list.find(' '));
     ASSERT_GT(first.size(), 3u);
     EXPECT_TRUE(QueryOpenGLExtention(first.c_str()));
-    EXPECT_TRUE(QueryOpenGLExtention("GL_ARB_multitexture"));      // every Mesa compat context has it
+    EXPECT_TRUE(QueryOpenGLExtention("GL_ARB_multitexture"));                        // every Mesa compat context has it
     EXPECT_FALSE(QueryOpenGLExtention(first.substr(0, first.size() - 1).c_str()));   // a prefix
-    EXPECT_FALSE(QueryOpenGLExtention((first + " ").c_str()));      // with a space
-    EXPECT_FALSE(QueryOpenGLExtention(""));                         // Mesa's list holds no empty token
+    EXPECT_FALSE(QueryOpenGLExtention((first + " ").c_str()));                       // with a space
+    EXPECT_FALSE(QueryOpenGLExtention(""));                                          // Mesa's list holds no empty token
     EXPECT_FALSE(QueryOpenGLExtention("GL_PELVARO_no_such_extension"));
     gl.ReleaseCurrent();
     EXPECT_FALSE(QueryOpenGLExtention(first.c_str())) << "the context was released";
 }
 
-}  // namespace
+}   // namespace

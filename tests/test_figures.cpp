@@ -23,12 +23,12 @@ TEST(FrameStats, KnownSeries)
         std::vector<double> values;
         double median, mean, p95, p99, min, max, stddev;
     };
-    std::vector<double> hundred;                    // 1..100: nearest rank p95 is the 95th value
+    std::vector<double> hundred;   // 1..100: nearest rank p95 is the 95th value
     for (int i = 100; i >= 1; i--) hundred.push_back(i);
     const Case cases[] = {
         {{}, 0, 0, 0, 0, 0, 0, 0},
         {{7}, 7, 7, 7, 7, 7, 7, 0},
-        {{2, 4, 4, 4, 5, 5, 7, 9}, 4.5, 5, 9, 9, 2, 9, 2},           // the textbook deviation of 2
+        {{2, 4, 4, 4, 5, 5, 7, 9}, 4.5, 5, 9, 9, 2, 9, 2},   // the textbook deviation of 2
         {{3, 1, 2}, 2, 2, 3, 3, 1, 3, std::sqrt(2.0 / 3.0)},
         {hundred, 50.5, 50.5, 95, 99, 1, 100, std::sqrt(833.25)},
     };
@@ -63,7 +63,10 @@ TEST(FrameStats, RunSpreadAndIntervals)
 }
 
 // A result file as bench or suite writes it, with the figures --compare reads.
-struct SceneRow { const char* name; double fps, low, high; };
+struct SceneRow {
+    const char* name;
+    double fps, low, high;
+};
 std::string ResultText(const char* command, const std::vector<SceneRow>& scenes, const SceneRow* score = nullptr)
 {
     nlohmann::ordered_json doc{{"schema", 1}, {"command", command}, {"scenes", nlohmann::ordered_json::array()}};
@@ -100,9 +103,15 @@ TEST(Compare, VerdictsFromTheRunsSpreads)
                                                                           {"new", 10, 9, 11}}, &newScore));
     // clang-format on
     const Comparison c = Compare(newer, older);
-    struct Expected { const char* name; Verdict verdict; double ratio; };
-    const Expected expected[] = {{"same", Verdict::Same, 1.01}, {"faster", Verdict::Faster, 1.1},
-                                 {"slower", Verdict::Slower, 0.8}, {"overlap", Verdict::Same, 1.3}};
+    struct Expected {
+        const char* name;
+        Verdict verdict;
+        double ratio;
+    };
+    const Expected expected[] = {{"same", Verdict::Same, 1.01},
+                                 {"faster", Verdict::Faster, 1.1},
+                                 {"slower", Verdict::Slower, 0.8},
+                                 {"overlap", Verdict::Same, 1.3}};
     ASSERT_EQ(c.rows.size(), std::size(expected));
     for (size_t i = 0; i < c.rows.size(); i++) {
         SCOPED_TRACE(expected[i].name);
@@ -114,7 +123,7 @@ TEST(Compare, VerdictsFromTheRunsSpreads)
     EXPECT_EQ(c.onlyOld, std::vector<std::string>{"gone"});
     ASSERT_TRUE(c.hasScore);
     EXPECT_EQ(c.score.verdict, Verdict::Faster);
-    EXPECT_TRUE(SlowerThan(c, 19.0));               // "slower" lost 20 %
+    EXPECT_TRUE(SlowerThan(c, 19.0));   // "slower" lost 20 %
     EXPECT_FALSE(SlowerThan(c, 20.0));
     const Comparison noScore = Compare(ReadWritten("bench.json", ResultText("bench", {{"same", 100, 95, 105}})), older);
     EXPECT_FALSE(noScore.hasScore);
@@ -123,7 +132,11 @@ TEST(Compare, VerdictsFromTheRunsSpreads)
 
 TEST(Compare, BadFilesNameTheFileAndTheFault)
 {
-    struct Case { const char* name; const char* text; const char* fault; };
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* fault;
+    };
     const Case cases[] = {
         {"notjson.json", "fps 12\n", "is not JSON"},
         {"array.json", "[1, 2]", "not a result object"},
@@ -200,8 +213,8 @@ void ExpectPlotFile(const std::string& path)
         break;
     case PlotFormat::Pdf:
         EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
-        EXPECT_NE(CommandOutput("pdfinfo '" + path + "' 2>&1").find(" 1000 x 600 pts"),
-                  std::string::npos) << CommandOutput("pdfinfo '" + path + "' 2>&1");
+        EXPECT_NE(CommandOutput("pdfinfo '" + path + "' 2>&1").find(" 1000 x 600 pts"), std::string::npos)
+            << CommandOutput("pdfinfo '" + path + "' 2>&1");
         break;
     default: FAIL() << path;
     }
@@ -233,4 +246,4 @@ TEST(Plot, EachFormatOpensAsItselfAtItsSize)
     EXPECT_NE(error.find("must end in .png, .svg or .pdf"), std::string::npos) << error;
 }
 
-}  // namespace
+}   // namespace

@@ -81,7 +81,7 @@ protected:
 
 HeadlessGLContext* FontsGL::context = nullptr;
 
-}  // namespace
+}   // namespace
 
 TEST_F(FontsGL, OutlineMetricsOfArialAreSane)
 {
@@ -236,7 +236,11 @@ TEST_F(FontsGL, ExtrudedGlyphFacesOutwardOnEverySide)
 {
     const float depth = 0.25f;
     const double pixels = 64;
-    struct Case { int format; double yaw; double inkWidthEm; };
+    struct Case {
+        int format;
+        double yaw;
+        double inkWidthEm;
+    };
     const auto solid = Outline(depth, WGL_FONT_POLYGONS);
     const auto lines = Outline(depth, WGL_FONT_LINES);
     ASSERT_TRUE(solid && lines);
@@ -260,7 +264,9 @@ TEST_F(FontsGL, ExtrudedGlyphFacesOutwardOnEverySide)
         const InkBox box = Ink();
         EXPECT_NEAR(box.Width(), c.inkWidthEm * pixels, 2.0);
         EXPECT_NEAR(box.Height(), i.gmfBlackBoxY * pixels, 2.0);
-        if (c.format == WGL_FONT_POLYGONS) { EXPECT_EQ(box.count, box.Width() * box.Height()); }   // a filled bar
+        if (c.format == WGL_FONT_POLYGONS) {
+            EXPECT_EQ(box.count, box.Width() * box.Height());
+        }   // a filled bar
     }
     glDisable(GL_CULL_FACE);
     glLoadIdentity();
@@ -272,7 +278,7 @@ TEST_F(FontsGL, OverlayDrawsBothLinesAndLeavesTheStateAsFound)
     std::string error;
     ASSERT_TRUE(DrawTextOverlay("Pelvaro 3D", Width, Height, &error)) << error;
     const InkBox all = Ink();
-    EXPECT_GT(all.top, Height - 16);   // the bitmap line near the top
+    EXPECT_GT(all.top, Height - 16);     // the bitmap line near the top
     EXPECT_LT(all.bottom, Height / 2);   // the outline line below it
     const std::vector<uint8_t> rgb = context->ReadPixelsRGB();
     std::set<uint32_t> colours;   // a lit solid shows more than one shade
@@ -328,7 +334,10 @@ TEST_F(FontsGL, OutlineTextMovesOnByEachGlyphsAdvance)
 TEST_F(FontsGL, DefaultCharacterSetDrawsWindows1252Codes)
 {
     const int pixels = 32, x0 = 10, baseline = 30;
-    struct Case { int charset; bool windows1252; };
+    struct Case {
+        int charset;
+        bool windows1252;
+    };
     const Case cases[] = {{0, true}, {1, true}, {238, false}};
     std::unique_ptr<OpenGLFont3D> ansi;
     for (const Case& c : cases) {

@@ -16,7 +16,8 @@ namespace {
 GlyphShape ArialShape(FontFace& face, char c, double deviation)
 {
     EXPECT_EQ(FT_Load_Glyph(face.Face(), face.GlyphIndex(static_cast<unsigned char>(c)),
-                            FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP), 0);
+                            FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP),
+              0);
     return FlattenOutline(face.Face()->glyph->outline, 1.0 / face.Face()->units_per_EM, deviation);
 }
 
@@ -60,11 +61,15 @@ protected:
     std::string error;
 };
 
-}  // namespace
+}   // namespace
 
 TEST(FontMatch, ArialResolvesToAMetricCompatibleFaceAndStyle)
 {
-    struct Case { TFont font; const char* fileHas; const char* fileLacks; };
+    struct Case {
+        TFont font;
+        const char* fileHas;
+        const char* fileLacks;
+    };
     const Case cases[] = {
         {{"Arial", -9, 0, false, false}, "LiberationSans-Regular", "Bold"},
         {{"Arial", -9, 0, true, false}, "LiberationSans-Bold", "Italic"},
@@ -85,11 +90,14 @@ TEST(FontMatch, ArialResolvesToAMetricCompatibleFaceAndStyle)
 
 TEST(FontCharset, AnsiCodesAboveAsciiFollowWindows1252)
 {
-    struct Case { int charset; int64_t code; uint32_t unicode; };
-    const Case cases[] = {{0, 'A', 'A'},    {0, 0x80, 0x20AC}, {0, 0x92, 0x2019}, {0, 0x9F, 0x0178},
-                          {0, 0x81, 0x81},  {0, 0xE9, 0xE9},   {1, 0x80, 0x20AC}, {0, 0x263A, 0x263A},
-                          {1, 0x97, 0x2014}, {1, 0x81, 0x81},  {1, 0xE9, 0xE9},   {2, 0x80, 0x80},
-                          {238, 0x97, 0x97}};
+    struct Case {
+        int charset;
+        int64_t code;
+        uint32_t unicode;
+    };
+    const Case cases[] = {{0, 'A', 'A'},   {0, 0x80, 0x20AC}, {0, 0x92, 0x2019},   {0, 0x9F, 0x0178}, {0, 0x81, 0x81},
+                          {0, 0xE9, 0xE9}, {1, 0x80, 0x20AC}, {0, 0x263A, 0x263A}, {1, 0x97, 0x2014}, {1, 0x81, 0x81},
+                          {1, 0xE9, 0xE9}, {2, 0x80, 0x80},   {238, 0x97, 0x97}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "charset " << c.charset << " code " << c.code);
         EXPECT_EQ(CharsetToUnicode(c.charset, c.code), c.unicode);
@@ -118,7 +126,7 @@ TEST_F(ArialFace, TessellationCoversTheInkAndLeavesHolesOpen)
     FT_Outline_Get_BBox(&face.Face()->glyph->outline, &box);
     const double scale = 1.0 / face.Face()->units_per_EM;
     EXPECT_FALSE(Covered(o, {(box.xMin + box.xMax) / 2 * scale, (box.yMin + box.yMax) / 2 * scale}));   // the counter
-    EXPECT_TRUE(Covered(o, {(box.xMin + 40) * scale, (box.yMin + box.yMax) / 2 * scale}));              // the left stroke
+    EXPECT_TRUE(Covered(o, {(box.xMin + 40) * scale, (box.yMin + box.yMax) / 2 * scale}));   // the left stroke
 }
 
 TEST_F(ArialFace, FlatteningStaysWithinTheDeviation)
@@ -133,7 +141,9 @@ TEST_F(ArialFace, FlatteningStaysWithinTheDeviation)
         // Chords cut inside convex curves: the area lost is at most the
         // perimeter times the deviation.
         EXPECT_LE(std::fabs(InkArea(shape) - InkArea(fine)), Perimeter(fine) * deviation);
-        if (finerPoints != 0) { EXPECT_LE(points, finerPoints); }
+        if (finerPoints != 0) {
+            EXPECT_LE(points, finerPoints);
+        }
         if (finestPoints == 0) finestPoints = points;
         finerPoints = points;
     }

@@ -28,7 +28,7 @@ protected:
     HeadlessGLContext context;
 };
 
-}  // namespace
+}   // namespace
 
 TEST_F(PanelFonts, RebuildingADefaultFontLeavesOnlyTheNewOne)
 {
@@ -45,7 +45,9 @@ TEST_F(PanelFonts, RebuildingADefaultFontLeavesOnlyTheNewOne)
     const GLuint new3D = panel.Default3D()->ListBase, new2D = panel.Default2D()->ListBase;
     EXPECT_TRUE(glIsList(new3D + 95) && glIsList(new2D + 95));
     for (GLuint old : {old3D, old2D}) {   // the old lists are gone unless their names came back
-        if (old != new3D && old != new2D) { EXPECT_FALSE(glIsList(old)); }
+        if (old != new3D && old != new2D) {
+            EXPECT_FALSE(glIsList(old));
+        }
     }
     // The old default goes even when the new one cannot be built.
     panel.Font3D_NumGylph = 0;
@@ -95,7 +97,7 @@ TEST_F(PanelFonts, DefaultFontsFollowTheProperties)
     GLfloat raster[4];
     glGetFloatv(GL_CURRENT_RASTER_POSITION, raster);
     EXPECT_GT(raster[0], 2 + 10.0f);   // moved on by two advances
-    panel.Draw3DText("A");   // line lists draw without complaint
+    panel.Draw3DText("A");             // line lists draw without complaint
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

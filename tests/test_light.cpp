@@ -22,7 +22,7 @@ void FillColour(TLight& light, uint8_t r, uint8_t g, uint8_t b)
     for (int row = 0; row < 256; row++) light.FillLightmapRow(row, r, g, b);
 }
 
-} // namespace
+}   // namespace
 
 TEST(TLight, NewLightSitsAtTheOriginWithRange500)
 {
@@ -39,7 +39,10 @@ TEST(TLight, NewLightSitsAtTheOriginWithRange500)
 TEST(TLight, DefaultFill)
 {
     TLight light;
-    struct Case { int row, column; uint8_t value; };
+    struct Case {
+        int row, column;
+        uint8_t value;
+    };
     const Case cases[] = {{128, 128, 254}, {64, 128, 127}, {32, 128, 37}, {96, 128, 217},
                           {200, 100, 91},  {100, 200, 91}, {1, 128, 0},   {255, 255, 0}};
     for (const Case& c : cases)
@@ -56,7 +59,11 @@ TEST(TLight, DefaultFill)
 
 TEST(TLight, ColourFill)
 {
-    struct Case { uint8_t r, g, b; int row, column; uint8_t expected[3]; };
+    struct Case {
+        uint8_t r, g, b;
+        int row, column;
+        uint8_t expected[3];
+    };
     const Case cases[] = {
         {255, 255, 255, 128, 128, {254, 254, 254}},
         {255, 255, 255, 64, 128, {180, 180, 180}},
@@ -66,16 +73,18 @@ TEST(TLight, ColourFill)
         {255, 128, 0, 64, 128, {180, 90, 0}},   // each channel from its own byte
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << int(c.r) << "," << int(c.g) << "," << int(c.b) << " at ("
-                                          << c.row << ", " << c.column << ")");
+        SCOPED_TRACE(::testing::Message()
+                     << int(c.r) << "," << int(c.g) << "," << int(c.b) << " at (" << c.row << ", " << c.column << ")");
         TLight light;
         FillColour(light, c.r, c.g, c.b);
-        for (int channel = 0; channel < 3; channel++) EXPECT_EQ(Entry(light, c.row, c.column, channel), c.expected[channel]);
+        for (int channel = 0; channel < 3; channel++)
+            EXPECT_EQ(Entry(light, c.row, c.column, channel), c.expected[channel]);
     }
 
     TLight red;
     FillColour(red, 255, 0, 0);
-    for (size_t i = 0; i < TLight::LightmapBytes; i += 3) ASSERT_EQ(red.Lightmap[i + 1] | red.Lightmap[i + 2], 0) << "byte " << i;
+    for (size_t i = 0; i < TLight::LightmapBytes; i += 3)
+        ASSERT_EQ(red.Lightmap[i + 1] | red.Lightmap[i + 2], 0) << "byte " << i;
 }
 
 // One row at a time; a row outside the table writes nothing.

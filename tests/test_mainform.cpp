@@ -76,7 +76,7 @@ using MainFormLayout = MainFormTest;
 using MainFormLoop = MainFormTest;
 using MainFormDialogs = MainFormTest;
 
-}  // namespace
+}   // namespace
 
 TEST_F(MainFormLayout, InitialStatesMatchTheStartUpScene)
 {
@@ -92,8 +92,8 @@ TEST_F(MainFormLayout, InitialStatesMatchTheStartUpScene)
     EXPECT_EQ(f.TrackBar1->maximum(), 500);
     EXPECT_EQ(f.TrackBar1->value(), 200);
     EXPECT_EQ(f.TrackBar1->Frequency, 25);
-    for (Fl_Progress* g : {f.CGauge1, f.TransGauge, f.CullGauge, f.ClipGauge, f.SortGauge,
-                           f.ShadeGauge, f.RasterGauge}) {
+    for (Fl_Progress* g :
+         {f.CGauge1, f.TransGauge, f.CullGauge, f.ClipGauge, f.SortGauge, f.ShadeGauge, f.RasterGauge}) {
         EXPECT_EQ(g->minimum(), 0);
         EXPECT_EQ(g->maximum(), 100);
         EXPECT_EQ(g->value(), 0);
@@ -117,7 +117,11 @@ TEST_F(MainFormLayout, ControlsStandWhereDesignedWithTheirCaptions)
     EXPECT_EQ(f.x(), (Fl::w() - 852) / 2);
     EXPECT_EQ(f.y(), (Fl::h() - 511) / 2);
 
-    struct Case { Fl_Widget* w; const char* caption; int x, y, width, height; };
+    struct Case {
+        Fl_Widget* w;
+        const char* caption;
+        int x, y, width, height;
+    };
     const int g1x = 648, g1y = 416, g2x = 752, g2y = 176;   // group boxes: children relative
     const Case cases[] = {
         {f.OpenGLPanel1, nullptr, 0, 0, 640, 480},
@@ -310,7 +314,9 @@ TEST_F(MainFormDialogs, DefaultExtensionGoesOnATypedNameWithoutOne)
     std::FILE* f = std::fopen(existing.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
-    struct Case { std::string typed, opened; };
+    struct Case {
+        std::string typed, opened;
+    };
     const Case cases[] = {
         {"/nonexistent/model", "/nonexistent/model.3ds"},
         {"model", "model.3ds"},
@@ -355,7 +361,8 @@ TEST_F(MainFormLoop, StartRunsFramesUntilStopOrClose)
     form_->show();
     Fl::check();
     form_->CheckBox1->value(1);
-    Fl::add_timeout(0.3, [](void* form) { static_cast<TMainForm*>(form)->Button7->do_callback(); }, form_.get());
+    Fl::add_timeout(
+        0.3, [](void* form) { static_cast<TMainForm*>(form)->Button7->do_callback(); }, form_.get());
     form_->Button6Click();
     EXPECT_FALSE(form_->Model.Running);
     EXPECT_GT(form_->Model.FrameCount, 0);
@@ -363,7 +370,8 @@ TEST_F(MainFormLoop, StartRunsFramesUntilStopOrClose)
     EXPECT_GT(std::stoi(form_->Label4->label()), 0);   // faces of the last frame
     EXPECT_NE(form_->Label1->label(), nullptr);
 
-    Fl::add_timeout(0.2, [](void* form) { static_cast<TMainForm*>(form)->do_callback(); }, form_.get());   // close box
+    Fl::add_timeout(
+        0.2, [](void* form) { static_cast<TMainForm*>(form)->do_callback(); }, form_.get());   // close box
     form_->Button6Click();
     EXPECT_FALSE(form_->Model.Running);
     EXPECT_FALSE(form_->shown());
@@ -392,8 +400,8 @@ protected:
     }
     std::vector<int> Gauges() const
     {
-        return {form_->TransGauge->Progress(), form_->CullGauge->Progress(), form_->ClipGauge->Progress(),
-                form_->SortGauge->Progress(), form_->ShadeGauge->Progress(), form_->RasterGauge->Progress()};
+        return {form_->TransGauge->Progress(), form_->CullGauge->Progress(),  form_->ClipGauge->Progress(),
+                form_->SortGauge->Progress(),  form_->ShadeGauge->Progress(), form_->RasterGauge->Progress()};
     }
     int readings_ = 0;
 };
@@ -425,7 +433,7 @@ TEST_F(MainFormUser, EachStageFeedsItsGaugeWhileCpuUsageIsOn)
 TEST_F(MainFormUser, FramesReadRotateMoveCameraAndTheLayoutFromTheControls)
 {
     const Vec3 camera = scene_.CameraPosition;
-    form_->CheckBox2->value(0);                       // Move camera off, without its callback
+    form_->CheckBox2->value(0);   // Move camera off, without its callback
     form_->RunFrame();
     EXPECT_EQ(scene_.CameraPosition.x, camera.x);
     EXPECT_EQ(scene_.CameraPosition.z, camera.z);
@@ -508,11 +516,14 @@ TEST_F(MainFormUser, ExitDuringTheStartLoopEndsTheProgramWithStatusZero)
 {
     SetProgramClock(nullptr);
     // Start, inside Fl::run; Exit, from the loop's Fl::check.
-    Fl::add_timeout(0.05, [](void* form) { static_cast<TMainForm*>(form)->Button6->do_callback(); }, form_.get());
-    Fl::add_timeout(0.4, [](void* form) { static_cast<TMainForm*>(form)->Button8->do_callback(); }, form_.get());
+    Fl::add_timeout(
+        0.05, [](void* form) { static_cast<TMainForm*>(form)->Button6->do_callback(); }, form_.get());
+    Fl::add_timeout(
+        0.4, [](void* form) { static_cast<TMainForm*>(form)->Button8->do_callback(); }, form_.get());
     std::vector<std::string> shown;
     TMainForm* const before = MainForm;
-    const int status = RunApplication([this] { return form_.get(); }, [&](const std::string& t) { shown.push_back(t); });
+    const int status =
+        RunApplication([this] { return form_.get(); }, [&](const std::string& t) { shown.push_back(t); });
     MainForm = before;
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(shown.empty());
@@ -544,5 +555,5 @@ TEST_F(MainFormLoop, GaugesShowThePaintedFramesStagesWhenCpuUsageIsChecked)
     EXPECT_EQ(form_->TransGauge->value(), 28);   // 100 x 100 / 350 = 28.6
     EXPECT_STREQ(form_->TransGauge->label(), "28%");
     for (Fl_Progress* g : {form_->CullGauge, form_->ClipGauge, form_->SortGauge, form_->ShadeGauge, form_->RasterGauge})
-        EXPECT_EQ(g->value(), 14);               // 100 x 50 / 350 = 14.3
+        EXPECT_EQ(g->value(), 14);   // 100 x 50 / 350 = 14.3
 }

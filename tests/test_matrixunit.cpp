@@ -30,7 +30,7 @@ void ExpectVector(const Matrix4x1& r, const Matrix4x1& expected)
     EXPECT_EQ(r.w, expected.w);
 }
 
-} // namespace
+}   // namespace
 
 TEST(Matrix4x4, SetZeroAndSetIdentityWriteAllSixteenElements)
 {
@@ -53,7 +53,11 @@ TEST(MatrixTimesVector, KnownProducts)
     project.e[0] = project.e[5] = project.e[10] = 1;
     project.e[11] = 0.5f;   // row 3, column 2: w = z / 2
 
-    struct Case { const char* name; Matrix4x4 m; Matrix4x1 v, expected; };
+    struct Case {
+        const char* name;
+        Matrix4x4 m;
+        Matrix4x1 v, expected;
+    };
     const Case cases[] = {
         {"identity", Identity(), {1, 2, 3, 1}, {1, 2, 3, 1}},
         {"translation moves a point", translate, {1, 2, 3, 1}, {6, 8, 10, 1}},
@@ -71,7 +75,11 @@ TEST(MatrixTimesVector, KnownProducts)
 // Each component is ((x e_j + y e_4+j) + z e_8+j) + w e_12+j in double, rounded once.
 TEST(MatrixTimesVector, SumsInOrderInDoubleAndRoundsOnce)
 {
-    struct Case { const char* name; float terms[4]; float expected; };
+    struct Case {
+        const char* name;
+        float terms[4];
+        float expected;
+    };
     const Case cases[] = {
         // Float partial sums would lose the 1 next to 1e8 and give 0.
         {"partial sums in double", {1e8f, 1.0f, -1e8f, 0.0f}, 1.0f},

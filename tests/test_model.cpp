@@ -48,7 +48,12 @@ void ExpectVec3(const Vec3& got, float x, float y, float z)
 TEST(StageGauges, TruncatedPerCentOfTheFrameAndNoChangeWithoutTime)
 {
     // StageTimings order: Transform, Clip, Shade, Raster, Cull, Sort.
-    struct Case { const char* frame; StageTimings times; bool changed; StageGauges gauges; };
+    struct Case {
+        const char* frame;
+        StageTimings times;
+        bool changed;
+        StageGauges gauges;
+    };
     const StageGauges before{1, 2, 3, 4, 5, 6};
     const Case cases[] = {
         {"250 ms", {60, 10, 30, 120, 20, 10}, true, {24, 8, 4, 4, 12, 48}},
@@ -76,7 +81,11 @@ TEST(StageGauges, TruncatedPerCentOfTheFrameAndNoChangeWithoutTime)
 
 TEST_F(Model, RateLabelIsFramesPerSecondSinceTheReset)
 {
-    struct Case { int frames; int32_t elapsedMs; const char* text; };
+    struct Case {
+        int frames;
+        int32_t elapsedMs;
+        const char* text;
+    };
     const Case cases[] = {{10, 2000, "5"},      {2, 3, "667"},   {573, 10000, "57.3"},
                           {1000, 10000, "100"}, {3, 1, "3e+03"}, {1, 0, "--"}};   // no tick yet: unknown
     for (const Case& c : cases) {
@@ -98,7 +107,7 @@ TEST_F(Model, StartUpStateMatchesTheFormsDefaults)
 {
     const std::vector<T3DObject*> list = SceneObjects();
     ASSERT_EQ(list.size(), 10u);
-    EXPECT_EQ(list.front(), model.ObjectPool[9]);             // added last, listed first
+    EXPECT_EQ(list.front(), model.ObjectPool[9]);   // added last, listed first
     // Object j stands on the ring at angle 0.628 j: for j = 3, 1.884 = pi / 2 +
     // 0.31320367, so sin 1.884 = cos 0.31320367 = 0.95135138 and cos 1.884 =
     // -sin 0.31320367 = -0.30810803.
@@ -124,7 +133,7 @@ TEST_F(Model, LayoutsPlaceObjectsAndSetTheOrbit)
     ExpectVec3(model.ObjectPool[0]->Position, -180, -180, -180);
     ExpectVec3(model.ObjectPool[123]->Position, -60, -100, -140);
     ExpectVec3(model.ObjectPool[999]->Position, 180, 180, 180);
-    EXPECT_EQ(model.AnimationTime, 0.0f);                     // only this layout restarts the paths
+    EXPECT_EQ(model.AnimationTime, 0.0f);   // only this layout restarts the paths
 
     model.AnimationTime = 3.0f;
     model.SelectLayout(AppModel::LayoutOne);
@@ -147,7 +156,7 @@ TEST_F(Model, RotateTurnsTheTenObjectsByTheirOwnSteps)
     model.AnimateFrame();
     ExpectVec3(model.ObjectPool[0]->Rotation, 0.01f, 0.02f, 0.01f);
     ExpectVec3(model.ObjectPool[9]->Rotation, 0.07f, 0.052142857f, 0.06625f);
-    ExpectVec3(model.ObjectPool[10]->Rotation, 0, 0, 0);      // beyond the ten: still
+    ExpectVec3(model.ObjectPool[10]->Rotation, 0, 0, 0);   // beyond the ten: still
 
     // In the 1000-object layout object i turns by 0.04 (sin i, cos i, sin i)
     // radians a frame. 500 = 159 pi + 0.48676808, so sin 500 =
@@ -219,15 +228,15 @@ TEST_F(Model, RunFrameAnimatesRendersPaintsCompletesThenCounts)
     EXPECT_EQ(recorder.steps, (std::vector<std::string>{
                                   "paint t=0.025000 faces=" + std::to_string(first.Faces) + " frames=0", "complete"}));
     EXPECT_EQ(model.FrameCount, 1);
-    EXPECT_EQ(first.Rate, 25.0f);                             // 1 frame in 40 ms
+    EXPECT_EQ(first.Rate, 25.0f);   // 1 frame in 40 ms
     EXPECT_EQ(first.Stages.RasterTime, 42.0f);
 
     now = 5100;
     const FrameResult second = model.RunFrame(nullptr);
     EXPECT_EQ(second.Faces, scene.FaceBufferCount);
-    EXPECT_EQ(second.Rate, 20.0f);                            // 2 frames in 100 ms
+    EXPECT_EQ(second.Rate, 20.0f);   // 2 frames in 100 ms
     EXPECT_EQ(model.AnimationTime, 0.05f);
-    EXPECT_EQ(recorder.steps.size(), 2u);                     // no paint for this one
+    EXPECT_EQ(recorder.steps.size(), 2u);   // no paint for this one
 }
 
 TEST_F(Model, ColourShadingAndSolidsReachEveryObject)
@@ -245,7 +254,7 @@ TEST_F(Model, ColourShadingAndSolidsReachEveryObject)
     model.ObjectPool[7]->Rotate(1, 0, 0);
     model.MakeSolids(Tetrahedron);
     EXPECT_EQ(model.ObjectPool[999]->FaceCount, 4u);
-    EXPECT_EQ(model.ObjectPool[7]->Rotation.x, 1.0f);         // rotation, colour and shading stay
+    EXPECT_EQ(model.ObjectPool[7]->Rotation.x, 1.0f);   // rotation, colour and shading stay
     EXPECT_EQ(model.ObjectPool[7]->Faces[0].Color.g, 16);
     EXPECT_EQ(model.ObjectPool[7]->Shading, int32_t(ShadingMode::Gouraud));
 }
@@ -257,8 +266,8 @@ TEST_F(Model, LightmapFillReportsTruncatedProgressOncePerRow)
     model.FillLightmapColor(0, 0, 0, [&](int p) { progress.push_back(p); });
     ASSERT_EQ(progress.size(), 256u);
     EXPECT_EQ(std::vector<int>(progress.begin(), progress.begin() + 6), (std::vector<int>{0, 0, 1, 1, 1, 2}));
-    EXPECT_EQ(progress[255], 100);                            // after the last row
-    size_t nonZero = 0;                                       // black fill: every row rewritten
+    EXPECT_EQ(progress[255], 100);   // after the last row
+    size_t nonZero = 0;              // black fill: every row rewritten
     for (size_t i = 0; i < TLight::LightmapBytes; i++) nonZero += light.Lightmap[i] != 0;
     EXPECT_EQ(nonZero, 0u);
 }
@@ -270,7 +279,7 @@ TEST_F(Model, FailedLoadNamesTheFileAndChangesNothing)
     EXPECT_EQ(model.LoadModel(missing.c_str(), &message), ENOENT);
     EXPECT_NE(message.find(missing), std::string::npos) << message;
     EXPECT_NE(message.find("No such file"), std::string::npos) << message;
-    EXPECT_EQ(model.ObjectPool[0]->FaceCount, 36u);           // still the dodecahedron
+    EXPECT_EQ(model.ObjectPool[0]->FaceCount, 36u);   // still the dodecahedron
     EXPECT_EQ(SceneObjects().size(), 10u);
 }
 
@@ -289,12 +298,12 @@ TEST_F(Model, LoadedModelIsTheOnlyObjectUntilASolidButton)
     EXPECT_EQ(list.front(), model.ObjectPool[0]);
     EXPECT_EQ(model.ObjectPool[0]->FaceCount, 12u);
     ExpectVec3(model.ObjectPool[0]->Position, 0, 0, 0);
-    EXPECT_EQ(model.ObjectPool[1]->FaceCount, 36u);           // the others keep their solids
+    EXPECT_EQ(model.ObjectPool[1]->FaceCount, 36u);   // the others keep their solids
     EXPECT_EQ(model.LayoutIndex, AppModel::LayoutTen);
 
-    model.MakeSolids(Octahedron);                             // rebuilds object 0 as well
+    model.MakeSolids(Octahedron);   // rebuilds object 0 as well
     EXPECT_EQ(model.ObjectPool[0]->FaceCount, 8u);
     EXPECT_EQ(model.ObjectPool[0]->VertexCount, 6u);
 }
 
-}  // namespace
+}   // namespace

@@ -46,7 +46,10 @@ void MakeCube(T3DObject& obj, double half, double ox, double oy, double oz)
 
 TEST(ModelFit, TinyAndHugeMeshesEndCentredWithTheChosenRadius)
 {
-    struct Case { double half, ox, oy, oz; float radius; };
+    struct Case {
+        double half, ox, oy, oz;
+        float radius;
+    };
     const Case cases[] = {{0.001, 1000.0, -5.0, 3.0, 60.0f},      // tiny and far from the origin
                           {4.0e5, -2.0e6, 7.0e5, 1.0e5, 60.0f},   // huge
                           {1.0, 0.0, 0.0, 0.0, 30.0f}};
@@ -101,4 +104,4 @@ TEST(ModelFit, RealFiles)
     EXPECT_GE(fitted, 10);
 }
 
-}  // namespace
+}   // namespace

@@ -43,7 +43,10 @@ struct ProbePanel : TOpenGLPanel {
 
 struct MessageLog {
     std::vector<std::string> Lines;
-    MessageLog() { SetPanelMessageFunction([this](const std::string& t) { Lines.push_back(t); }); }
+    MessageLog()
+    {
+        SetPanelMessageFunction([this](const std::string& t) { Lines.push_back(t); });
+    }
     ~MessageLog() { SetPanelMessageFunction(nullptr); }
 };
 
@@ -82,11 +85,13 @@ std::vector<uint8_t> CentrePixel(ProbePanel& panel)
 
 const std::vector<uint8_t> Red = {255, 0, 0}, Green = {0, 255, 0}, Blue = {0, 0, 255};
 
-}  // namespace
+}   // namespace
 
 TEST(PanelFlags, ExclusivePairKeepsExactlyOneOfGdiAndDoubleBuffer)
 {
-    struct Case { Flags old, given, stored; };
+    struct Case {
+        Flags old, given, stored;
+    };
     const Case cases[] = {
         // both given: the member that was not there before wins
         {{P::f_PFD_DOUBLEBUFFER}, {P::f_PFD_DOUBLEBUFFER, P::f_PFD_SUPPORT_GDI}, {P::f_PFD_SUPPORT_GDI}},
@@ -95,7 +100,8 @@ TEST(PanelFlags, ExclusivePairKeepsExactlyOneOfGdiAndDoubleBuffer)
         {{P::f_PFD_DOUBLEBUFFER}, {P::f_PFD_STEREO}, {P::f_PFD_STEREO, P::f_PFD_SUPPORT_GDI}},
         {{P::f_PFD_SUPPORT_GDI}, {}, {P::f_PFD_DOUBLEBUFFER}},
         // one given: stored as it is, other members untouched
-        {{P::f_PFD_DOUBLEBUFFER}, {P::f_PFD_SUPPORT_GDI, P::f_PFD_SWAP_LAYER_BUFFERS},
+        {{P::f_PFD_DOUBLEBUFFER},
+         {P::f_PFD_SUPPORT_GDI, P::f_PFD_SWAP_LAYER_BUFFERS},
          {P::f_PFD_SUPPORT_GDI, P::f_PFD_SWAP_LAYER_BUFFERS}},
     };
     for (const Case& c : cases) {
@@ -347,7 +353,7 @@ TEST(PanelBinding, MakeCurrentShareListsAndMessages)
     EXPECT_FALSE(a.Panel->PanelShareLists(nullptr));
 
     ProbePanel unshown(0, 0, 10, 10);
-    unshown.MakeOpenGLPanelCurrent();     // no context: the bind fails and says so
+    unshown.MakeOpenGLPanelCurrent();   // no context: the bind fails and says so
     EXPECT_EQ(log.Lines, (std::vector<std::string>{"wglMakeCurrent:0"}));
 }
 
@@ -366,8 +372,8 @@ TEST(PanelBinding, ShareListsLeavesAContextThatHasBeenBound)
 
     EXPECT_FALSE(a.Panel->PanelShareLists(b.Panel));
     b.Panel->MakeOpenGLPanelCurrent();
-    EXPECT_EQ(glIsList(own), GL_TRUE);      // its own lists are still there
-    EXPECT_TRUE(own > shared);              // and a's single list is not what answered
+    EXPECT_EQ(glIsList(own), GL_TRUE);   // its own lists are still there
+    EXPECT_TRUE(own > shared);           // and a's single list is not what answered
     b.Panel->MakeOpenGLPanelNotCurrent();
     EXPECT_FALSE(b.Panel->PanelShareLists(a.Panel));   // a was bound above: left as well
     a.Panel->MakeOpenGLPanelCurrent();
@@ -400,9 +406,12 @@ TEST(PanelPalette, RampSpreadsEachChannelsBitsOverTheByte)
     d.cRedBits = 3, d.cRedShift = 0, d.cGreenBits = 3, d.cGreenShift = 3, d.cBlueBits = 2, d.cBlueShift = 6;
     const std::vector<PaletteEntry> ramp = PaletteRamp(d);
     ASSERT_EQ(ramp.size(), 256u);
-    struct Case { int index; uint8_t r, g, b; };
-    for (const Case& c : {Case{0, 0, 0, 0}, Case{9, 36, 36, 0}, Case{64, 0, 0, 85},
-                          Case{200, 0, 36, 255}, Case{255, 255, 255, 255}}) {
+    struct Case {
+        int index;
+        uint8_t r, g, b;
+    };
+    for (const Case& c :
+         {Case{0, 0, 0, 0}, Case{9, 36, 36, 0}, Case{64, 0, 0, 85}, Case{200, 0, 36, 255}, Case{255, 255, 255, 255}}) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(ramp[c.index].Red, c.r);
         EXPECT_EQ(ramp[c.index].Green, c.g);

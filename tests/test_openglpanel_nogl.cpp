@@ -40,7 +40,7 @@ TEST(PanelWithoutGlx, ReportsTheFailedStepAndTheProgramGoesOn)
     }
     EXPECT_EQ(form.Model.FrameCount, 3);
     EXPECT_EQ(inits + paints, 0);
-    EXPECT_EQ(messages.size(), 2u);             // no message per frame
+    EXPECT_EQ(messages.size(), 2u);   // no message per frame
     form.Button8Click();
     EXPECT_FALSE(form.shown());
     SetPanelMessageFunction(nullptr);

@@ -28,7 +28,8 @@ TEST(ComputePrintPlacement, EachScaleAsDefined)
     };
     const Case cases[] = {
         {"proportional keeps the size on paper", 2, 640, 480, 600, 600, 4960, 7014, 96, 108, 108, 4000, 3000, 96},
-        {"proportional at 0 pixels per inch prints as at 96", 2, 640, 480, 600, 600, 4960, 7014, 0, 108, 108, 4000, 3000, 96},
+        {"proportional at 0 pixels per inch prints as at 96", 2, 640, 480, 600, 600, 4960, 7014, 0, 108, 108, 4000,
+         3000, 96},
         {"proportional below 0 likewise", 2, 640, 480, 600, 600, 4960, 7014, -7, 108, 108, 4000, 3000, 96},
         {"proportional at 192 on 300 by 150 dpi", 2, 640, 480, 300, 150, 2480, 1753, 192, 54, 27, 1000, 375, 192},
         {"none: one picture pixel per dot", 0, 640, 480, 300, 300, 2480, 3507, 0, 54, 54, 640, 480, 0},
@@ -62,7 +63,7 @@ TEST(BuildPrintDocument, NoExtentGivesOneBlankPage)
     PrinterPage page;
     page.PageWidthPt = 595.0;
     page.PageHeightPt = 842.0;
-    const std::vector<uint8_t> rgb(4 * 2 * 3, 0);                  // black: ink if it were drawn
+    const std::vector<uint8_t> rgb(4 * 2 * 3, 0);   // black: ink if it were drawn
     const std::string path = TempPath("blank.pdf");
     for (const PrintPlacement place : {PrintPlacement{54, 54, 2372, 0}, PrintPlacement{54, 54, 0, 1892}}) {
         SCOPED_TRACE(std::to_string(place.Width) + " x " + std::to_string(place.Height));
@@ -76,7 +77,7 @@ TEST(BuildPrintDocument, NoExtentGivesOneBlankPage)
         size_t w = 0, h = 0, max = 0;
         pgm >> magic >> w >> h >> max;
         ASSERT_EQ(magic, "P5") << grey.substr(0, 200);
-        const size_t pixels = size_t(pgm.tellg()) + 1;                   // after the PGM header
+        const size_t pixels = size_t(pgm.tellg()) + 1;   // after the PGM header
         EXPECT_EQ(grey.size() - pixels, w * h);
         EXPECT_EQ(grey.find_first_not_of('\xFF', pixels), std::string::npos) << "ink on the page";
     }
@@ -87,7 +88,10 @@ class PrintOnCups : public ::testing::Test {
 protected:
     void SetUp() override { START_CUPS_SERVER(cups_); }
     std::vector<std::string> messages_;
-    PrintMessageFn Record() { return [this](const std::string& m) { messages_.push_back(m); }; }
+    PrintMessageFn Record()
+    {
+        return [this](const std::string& m) { messages_.push_back(m); };
+    }
     CupsServer cups_;
 };
 
@@ -105,9 +109,9 @@ TEST_F(PrintOnCups, RefusedJobIsReportedWithItsReason)
 // The page buffer cannot be had: the fixed message, and no job.
 TEST_F(PrintOnCups, PageTooLargeForMemoryIsAMallocError)
 {
-    const uint8_t never[3] = {};                                 // never read: the buffer comes first
+    const uint8_t never[3] = {};   // never read: the buffer comes first
     int32_t ppi = 96;
-    const int side = std::numeric_limits<int>::max();            // 3 x side x side bytes: beyond any block
+    const int side = std::numeric_limits<int>::max();   // 3 x side x side bytes: beyond any block
     EXPECT_EQ(PrintPicture(side, side, never, PrintScaleNone, &ppi, Record()), 0);
     EXPECT_EQ(messages_, std::vector<std::string>{"Print: Malloc Error"});
     cups_job_t* jobs = nullptr;
@@ -116,4 +120,4 @@ TEST_F(PrintOnCups, PageTooLargeForMemoryIsAMallocError)
     EXPECT_EQ(count, 0) << "no print job is started";
 }
 
-}  // namespace
+}   // namespace

@@ -71,7 +71,7 @@ protected:
         panel_->OnPaint = DrawQuarters;
         frame_.show();
         ASSERT_TRUE(panel_->HasContext()) << ::testing::PrintToString(messages_);
-        std::vector<uint8_t> probe;              // mapped once its pixels can be read
+        std::vector<uint8_t> probe;   // mapped once its pixels can be read
         for (int i = 0; i < 250 && !panel_->CaptureFrame(probe); i++) Fl::wait(0.02);
         ASSERT_FALSE(probe.empty()) << "the panel's window never became readable";
     }
@@ -83,7 +83,7 @@ protected:
     }
 
     Fl_Window frame_{0, 0, PanelW + 40, PanelH + 30, "panel utilities"};
-    TOpenGLPanel* panel_ = nullptr;            // owned by frame_
+    TOpenGLPanel* panel_ = nullptr;   // owned by frame_
     std::vector<std::string> messages_;
 };
 
@@ -100,7 +100,7 @@ TEST_F(PanelUtilities, SavedFileHoldsTheCapturedFrame)
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->Width, PanelW);
     ASSERT_EQ(back->Height, PanelH);
-    std::vector<uint8_t> topDown;                // texel rows run bottom-up
+    std::vector<uint8_t> topDown;   // texel rows run bottom-up
     for (int r = PanelH - 1; r >= 0; r--)
         topDown.insert(topDown.end(), back->Data + r * PanelW * 3, back->Data + (r + 1) * PanelW * 3);
     EXPECT_EQ(topDown, captured);
@@ -117,16 +117,16 @@ TEST_F(PanelUtilities, SaveErrorsReachTheCaller)
         EXPECT_EQ(e.code().value(), ENOENT);
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
     }
-    panel_->hide();                              // no window, no picture: an error, not an empty file
+    panel_->hide();   // no window, no picture: an error, not an empty file
     EXPECT_THROW(panel_->SaveOpenGLPanelToFile("/tmp/never-written.bmp"), std::runtime_error);
     EXPECT_FALSE(fs::exists("/tmp/never-written.bmp"));
 }
 
-struct Raster {                                  // a page rendered by pdftoppm, RGB rows top-down
+struct Raster {   // a page rendered by pdftoppm, RGB rows top-down
     int w = 0, h = 0;
     std::vector<uint8_t> rgb;
     const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * w + x) * 3]; }
-    std::string Colour(int x, int y) const       // each channel as 0 or 1
+    std::string Colour(int x, int y) const   // each channel as 0 or 1
     {
         const uint8_t* p = At(x, y);
         return std::to_string(p[0] / 128) + std::to_string(p[1] / 128) + std::to_string(p[2] / 128);
@@ -148,9 +148,11 @@ Raster RenderPage(const std::string& pdf, int dpi)
     return r;
 }
 
-struct Box { int left = -1, top = -1, right = -1, bottom = -1; };   // inclusive pixels
+struct Box {
+    int left = -1, top = -1, right = -1, bottom = -1;
+};   // inclusive pixels
 
-Box InkBox(const Raster& r)                      // where the page is not white
+Box InkBox(const Raster& r)   // where the page is not white
 {
     Box b;
     for (int y = 0; y < r.h; y++)
@@ -189,7 +191,7 @@ TEST_F(PanelUtilities, PrintsOnePageWithThePictureAtItsPlaceAndSize)
     CupsServer cups;
     START_CUPS_SERVER(cups);
     std::string error;
-    panel_->SetOpenGLPixelsPerInch(0);           // proportional at 0 prints as at 96, and keeps 96
+    panel_->SetOpenGLPixelsPerInch(0);   // proportional at 0 prints as at 96, and keeps 96
     panel_->PrintOpenGLPanel();
     EXPECT_TRUE(messages_.empty()) << ::testing::PrintToString(messages_);
     EXPECT_EQ(panel_->PixelsPerInch(), 96);
@@ -216,10 +218,10 @@ TEST_F(PanelUtilities, PrintsOnePageWithThePictureAtItsPlaceAndSize)
     EXPECT_NEAR(b.top, 18, 1);
     EXPECT_NEAR(b.right - b.left + 1, 167, 2);
     EXPECT_NEAR(b.bottom - b.top + 1, 125, 2);
-    EXPECT_EQ(r.Colour(b.left + 40, b.top + 30), "100");      // red
-    EXPECT_EQ(r.Colour(b.right - 40, b.top + 30), "001");     // blue
-    EXPECT_EQ(r.Colour(b.left + 40, b.bottom - 30), "010");   // green
-    EXPECT_EQ(r.Colour(b.right - 40, b.bottom - 30), "000");  // black
+    EXPECT_EQ(r.Colour(b.left + 40, b.top + 30), "100");       // red
+    EXPECT_EQ(r.Colour(b.right - 40, b.top + 30), "001");      // blue
+    EXPECT_EQ(r.Colour(b.left + 40, b.bottom - 30), "010");    // green
+    EXPECT_EQ(r.Colour(b.right - 40, b.bottom - 30), "000");   // black
 }
 
 // A printer whose sheet has margins it cannot print on (the PPD's imageable
@@ -231,9 +233,11 @@ TEST_F(PanelUtilities, PrintOnAPrinterWithHardwareMarginsStartsAtItsPrintableAre
     START_CUPS_SERVER(cups);
     std::string error;
     const std::string ppd = TempPath("margins.ppd");
-    const std::string edit = "sed -e 's|^\\*ImageableArea A4/A4: .*|*ImageableArea A4/A4: \"36 54 559 806\"|' "
-                             "-e 's|^\\*HWMargins: .*|*HWMargins: 36 54 36 36|' "
-                             "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd > '" + ppd + "'";
+    const std::string edit =
+        "sed -e 's|^\\*ImageableArea A4/A4: .*|*ImageableArea A4/A4: \"36 54 559 806\"|' "
+        "-e 's|^\\*HWMargins: .*|*HWMargins: 36 54 36 36|' "
+        "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd > '" +
+        ppd + "'";
     ASSERT_EQ(std::system(edit.c_str()), 0) << edit;
     ASSERT_NE(CommandOutput("grep -c '36 54 559 806' '" + ppd + "'"), "0\n");
     ASSERT_TRUE(cups.Run("lpadmin -p PDF -P '" + ppd + "'"));
@@ -249,9 +253,9 @@ TEST_F(PanelUtilities, PrintOnAPrinterWithHardwareMarginsStartsAtItsPrintableAre
     const Raster r = RenderPage(pdf, 100);
     ASSERT_GT(r.w, 0);
     const Box b = InkBox(r);
-    EXPECT_NEAR(b.left, 50 + 18, 1);              // at 100 dpi: 0.5 inch of hardware margin, then 0.18 inch
+    EXPECT_NEAR(b.left, 50 + 18, 1);   // at 100 dpi: 0.5 inch of hardware margin, then 0.18 inch
     EXPECT_NEAR(b.top, 50 + 18, 1);
-    EXPECT_NEAR(b.right - b.left + 1, 167, 2);    // the size does not change
+    EXPECT_NEAR(b.right - b.left + 1, 167, 2);   // the size does not change
     EXPECT_NEAR(b.bottom - b.top + 1, 125, 2);
     EXPECT_EQ(r.Colour(b.left + 40, b.top + 30), "100");
     EXPECT_EQ(r.Colour(b.right - 40, b.bottom - 30), "000");
@@ -264,8 +268,7 @@ TEST_F(PanelUtilities, PrintWithoutAPrinterSaysSo)
     panel_->PrintOpenGLPanel();
     cupsSetServer(nullptr);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], "Print: there is no default printer (the print server " + socket +
-                                " cannot be reached)");
+    EXPECT_EQ(messages_[0], "Print: there is no default printer (the print server " + socket + " cannot be reached)");
 }
 
 TEST_F(PanelUtilities, ExtensionsAndDepthAreAnsweredForThePanel)
@@ -281,4 +284,4 @@ TEST_F(PanelUtilities, ExtensionsAndDepthAreAnsweredForThePanel)
     EXPECT_EQ(panel_->LoadBMPTexture("/nonexistent-folder/t.bmp", true), nullptr);
 }
 
-}  // namespace
+}   // namespace

@@ -17,7 +17,9 @@ namespace {
 
 constexpr int Size = 32;   // pixels each way: small, and corners stay distinct
 
-struct Rgb { int r, g, b; };
+struct Rgb {
+    int r, g, b;
+};
 
 class SceneDraw : public ::testing::Test {
 protected:
@@ -104,9 +106,14 @@ TEST_F(SceneDraw, GouraudFaceShadesFromItsCorners)
     scene.Draw();
     const std::vector<uint8_t> rgb = context.ReadPixelsRGB();
     const double corner[3][3] = {{0.938477, 0, 0.484375}, {0.484375, 0, 0.25}, {0, 0, 0}};
-    const struct { int x, y; const char* where; } samples[] = {
-        {0, 0, "next to corner 0"}, {Size - 2, 0, "next to corner 1"}, {0, Size - 2, "next to corner 2"},
-        {8, 8, "inside"}, {20, 4, "inside, towards corner 1"}};
+    const struct {
+        int x, y;
+        const char* where;
+    } samples[] = {{0, 0, "next to corner 0"},
+                   {Size - 2, 0, "next to corner 1"},
+                   {0, Size - 2, "next to corner 2"},
+                   {8, 8, "inside"},
+                   {20, 4, "inside, towards corner 1"}};
     for (const auto& at : samples) {
         const double w1 = (at.x + 0.5) / Size, w2 = (at.y + 0.5) / Size, w0 = 1 - w1 - w2;   // barycentric
         const auto channel = [&](int c) {
@@ -119,7 +126,7 @@ TEST_F(SceneDraw, GouraudFaceShadesFromItsCorners)
 
 TEST_F(SceneDraw, EmptyBufferOnlyClearsToBlack)
 {
-    glClearColor(1, 1, 1, 1);                  // leave a white picture behind
+    glClearColor(1, 1, 1, 1);   // leave a white picture behind
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(0, 0, 0, 1);
     scene.FaceBufferCount = 0;
@@ -157,7 +164,11 @@ TEST_F(SceneDraw, LaterFacesPaintOverEarlierOnes)
 // millisecond (as float readings both would be 2592000000).
 TEST_F(SceneDraw, RasterTimeIsTheClockDifferenceAcrossDraw)
 {
-    struct Case { const char* when; double first, second; float raster; };
+    struct Case {
+        const char* when;
+        double first, second;
+        float raster;
+    };
     const Case cases[] = {
         {"whole milliseconds", 1000, 1007, 7.0f},
         {"a month into the run", 2592000000.0, 2592000000.25, 0.25f},
@@ -188,15 +199,15 @@ TEST(HeadlessGLContext, ReadsBackRightSideUpAndReportsBadSizes)
     EXPECT_EQ(context.Height(), 2);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);                 // paint only the bottom row (GL's row 0)
+    glEnable(GL_SCISSOR_TEST);   // paint only the bottom row (GL's row 0)
     glScissor(0, 0, 4, 1);
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
     const std::vector<uint8_t> rgb = context.ReadPixelsRGB();
     ASSERT_EQ(rgb.size(), 4u * 2u * 3u);
-    EXPECT_EQ(rgb[0], 0);                      // top row first: black
-    EXPECT_EQ(rgb[4 * 3], 255);                // then the red bottom row
+    EXPECT_EQ(rgb[0], 0);         // top row first: black
+    EXPECT_EQ(rgb[4 * 3], 255);   // then the red bottom row
 
     context.ReleaseCurrent();
     EXPECT_TRUE(context.ReadPixelsRGB().empty());   // not current: nothing to read
@@ -241,4 +252,4 @@ TEST(HeadlessGLContext, AContextMadeAgainAfterTheLastClosedTakesNoMoreAddressSpa
     EXPECT_LT(AddressSpaceKiB() - first, 10 * 1024) << "KiB more after four contexts made and closed again";
 }
 
-}  // namespace
+}   // namespace

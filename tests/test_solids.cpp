@@ -10,9 +10,13 @@
 
 namespace {
 
-struct SolidFacts { const char* name; uint32_t kind, vertices, faces; float radius; };
+struct SolidFacts {
+    const char* name;
+    uint32_t kind, vertices, faces;
+    float radius;
+};
 const SolidFacts AllSolids[] = {
-    {"tetrahedron", Tetrahedron, 4, 4, 17.320508f},     // sqrt(300) as a float
+    {"tetrahedron", Tetrahedron, 4, 4, 17.320508f},   // sqrt(300) as a float
     {"cube", Cube, 8, 12, 17.320508f},
     {"octahedron", Octahedron, 6, 8, 10.0f},
     {"dodecahedron", Dodecahedron, 20, 36, 17.320508f},
@@ -39,7 +43,7 @@ void ExpectNear(const Vec3& v, double x, double y, double z, double tolerance = 
     EXPECT_NEAR(v.z, z, tolerance);
 }
 
-} // namespace
+}   // namespace
 
 TEST(MakeSolid, CountsRadiusAndColour)
 {
@@ -90,7 +94,8 @@ TEST(MakeSolid, DodecahedronPentagonsAreConsecutiveTriangles)
     EXPECT_EQ(mesh.Vertices[8].Local.x, 6.18f);
     for (uint32_t p = 0; p < 12; p++) {
         const Face* tri = &mesh.Faces[3 * p];
-        for (int t = 1; t < 3; t++) EXPECT_NEAR(Dot(tri[0].Normal.Local, tri[t].Normal.Local), 1.0, 1e-4) << "pentagon " << p;
+        for (int t = 1; t < 3; t++)
+            EXPECT_NEAR(Dot(tri[0].Normal.Local, tri[t].Normal.Local), 1.0, 1e-4) << "pentagon " << p;
         const uint32_t hub = tri[0].Index[0];
         for (int t = 1; t < 3; t++) {
             const uint32_t* c = tri[t].Index;

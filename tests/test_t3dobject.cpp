@@ -34,21 +34,22 @@ void BuildAwkwardMesh(T3DObject& mesh, uint32_t vertices, uint32_t faces)
 {
     std::mt19937 random(1234);
     std::uniform_int_distribution<int> grid(-3, 3);
-    for (uint32_t i = 0; i < vertices; i++) mesh.AddVertex(grid(random) * 1.5f, grid(random) * 0.7f, grid(random) * 2.3f);
+    for (uint32_t i = 0; i < vertices; i++)
+        mesh.AddVertex(grid(random) * 1.5f, grid(random) * 0.7f, grid(random) * 2.3f);
     const uint32_t used = vertices - vertices / 10;   // the last tenth is named by no face
     std::uniform_int_distribution<uint32_t> corner(0, used - 1);
     for (uint32_t f = 0; f < faces; f++) {
         uint32_t i0 = corner(random), i1 = corner(random), i2 = corner(random);
-        if (f % 17 == 0) i1 = i0;                      // names a vertex twice
-        if (f % 53 == 0) i1 = i2 = i0;                 // three times
-        if (f % 41 == 0) i2 = vertices + f;            // beyond the array
+        if (f % 17 == 0) i1 = i0;             // names a vertex twice
+        if (f % 53 == 0) i1 = i2 = i0;        // three times
+        if (f % 41 == 0) i2 = vertices + f;   // beyond the array
         mesh.AddFace(i0, i1, i2);
         if (f % 29 == 0 && f > 0) mesh.SetFace(f - 1, i0, i0, i2);   // keeps the old normal
     }
     for (uint32_t i = used; i < vertices; i++) mesh.VertexNormals[i].Local = Vec3{9, 8, 7};
 }
 
-} // namespace
+}   // namespace
 
 TEST(T3DObject, NewObjectIsEmptyAndFlat)
 {
@@ -66,7 +67,12 @@ TEST(T3DObject, NewObjectIsEmptyAndFlat)
 TEST(T3DObject, RadiusOnlyGrows)
 {
     T3DObject mesh;
-    struct Step { const char* what; bool overwrite; float x, y, z; float radius; };
+    struct Step {
+        const char* what;
+        bool overwrite;
+        float x, y, z;
+        float radius;
+    };
     const Step steps[] = {{"first vertex", false, 0, 0, 10, 10},
                           {"nearer vertex", false, 3, 4, 0, 10},
                           {"farther vertex", false, 0, 0, -12, 12},
@@ -103,7 +109,11 @@ TEST(T3DObject, OnlyVertexChangesClearNormalsValid)
 {
     T3DObject mesh;
     mesh.AddVertex(1, 0, 0);
-    struct Step { const char* what; void (*run)(T3DObject&); bool valid; };
+    struct Step {
+        const char* what;
+        void (*run)(T3DObject&);
+        bool valid;
+    };
     const Step steps[] = {
         {"ComputeVertexNormals", [](T3DObject& m) { m.ComputeVertexNormals(1); }, true},
         {"AddFace", [](T3DObject& m) { m.AddFace(0, 0, 0); }, true},
@@ -124,7 +134,12 @@ TEST(T3DObject, OnlyVertexChangesClearNormalsValid)
 TEST(T3DObject, FaceNormalsFromCornersCounterClockwise)
 {
     const Vec3 previous{0, 1, 0};   // the normal of (0, 4, 1), stored before each SetFace
-    struct Case { const char* what; uint32_t i0, i1, i2; bool written; Vec3 normal; };
+    struct Case {
+        const char* what;
+        uint32_t i0, i1, i2;
+        bool written;
+        Vec3 normal;
+    };
     const Case cases[] = {
         {"counter-clockwise in the xy plane", 0, 1, 2, true, {0, 0, 1}},
         {"clockwise", 0, 2, 1, true, {0, 0, -1}},
@@ -285,11 +300,14 @@ TEST(VertexNormals, TheMeanIsRoundedToFloatBeforeItIsScaled)
 // The one-pass normals against the full scan, bit for bit.
 TEST(VertexNormals, SameBitsAsTheFullScan)
 {
-    struct Case { const char* what; uint32_t solid, vertices, faces; };
+    struct Case {
+        const char* what;
+        uint32_t solid, vertices, faces;
+    };
     const Case cases[] = {
-        {"tetrahedron", Tetrahedron, 0, 0},   {"cube", Cube, 0, 0},
-        {"octahedron", Octahedron, 0, 0},     {"dodecahedron", Dodecahedron, 0, 0},
-        {"icosahedron", Icosahedron, 0, 0},   {"awkward mesh", 0, 3000, 7000},
+        {"tetrahedron", Tetrahedron, 0, 0}, {"cube", Cube, 0, 0},
+        {"octahedron", Octahedron, 0, 0},   {"dodecahedron", Dodecahedron, 0, 0},
+        {"icosahedron", Icosahedron, 0, 0}, {"awkward mesh", 0, 3000, 7000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,7 +344,10 @@ TEST(VertexNormals, SameBitsWhenTheSumsCannotBeAllocated)
 // and the next growth tries again.
 TEST(T3DObjectGrowth, FailedGrowthKeepsEverything)
 {
-    struct Case { const char* what; int pass; };
+    struct Case {
+        const char* what;
+        int pass;
+    };
     const Case cases[] = {{"vertex array fails", 0}, {"normal array fails after the vertex array grew", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -411,7 +432,10 @@ TEST(T3DObjectGrowth, LastIndexCannotBeCounted)
 // empty; the next growth allocates them afresh.
 TEST(T3DObjectGrowth, EmptyArraysThatCouldNotBeAllocated)
 {
-    struct Case { const char* what; bool clear; };
+    struct Case {
+        const char* what;
+        bool clear;
+    };
     const Case cases[] = {{"constructor", false}, {"ClearMesh", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -77,18 +77,19 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-const char* const TrackHeaderTrace = "  Unknown #0: 0x0\n"
-                                     "  Unknown #1: 0x10\n"
-                                     "  Unknown #2: 0x0\n"
-                                     "  Unknown #3: 0x0\n"
-                                     "  Unknown #4: 0xabcd\n";
+const char* const TrackHeaderTrace =
+    "  Unknown #0: 0x0\n"
+    "  Unknown #1: 0x10\n"
+    "  Unknown #2: 0x0\n"
+    "  Unknown #3: 0x0\n"
+    "  Unknown #4: 0xabcd\n";
 
-} // namespace
+}   // namespace
 
 TEST_F(Reader, EightyEightByteBoxGivesItsTraceAndMesh)
 {
-    const Bytes file = MainFile(ObjectBlock(
-        "Box", TriMesh(VertexList({0, 0, 0, 1, 0, 0, 0, 1, 0}) + FaceList({{0, 1, 2, 0x0007}}))));
+    const Bytes file =
+        MainFile(ObjectBlock("Box", TriMesh(VertexList({0, 0, 0, 1, 0, 0, 0, 1, 0}) + FaceList({{0, 1, 2, 0x0007}}))));
     ASSERT_EQ(file.size(), 88u);
     EXPECT_EQ(Load(file),
               "Chunk type \"Main\", offset 0x0, size 88 bytes\n"
@@ -126,7 +127,11 @@ TEST_F(Reader, EightyEightByteBoxGivesItsTraceAndMesh)
 // How the walker moves through headers, good and bad.
 TEST_F(Reader, WalkFollowsHeadersAndEndsQuietlyOnBadOnes)
 {
-    struct Case { const char* what; Bytes file; std::string trace; };
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::string trace;
+    };
     const Case cases[] = {
         {"empty file", "", ""},
         {"only an unknown chunk", Chunk(0x1234, "abcdef"), ""},
@@ -157,7 +162,8 @@ TEST_F(Reader, WalkFollowsHeadersAndEndsQuietlyOnBadOnes)
         {"a length with the top bit set moves forward, past the end",
          RawChunk(0x4111, 0xFFFFFFFE, "") + Chunk(0x4111, ""),
          "Chunk type \"Vertex flag list\", offset 0x0, size -2 bytes\n"},
-        {"a header cut short", Chunk(0x4111, "") + "\x4D\x4D\x10", "Chunk type \"Vertex flag list\", offset 0x0, size 6 bytes\n"},
+        {"a header cut short", Chunk(0x4111, "") + "\x4D\x4D\x10",
+         "Chunk type \"Vertex flag list\", offset 0x0, size 6 bytes\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,7 +211,11 @@ TEST_F(Reader, MillionNestedHeadersAreReadToTheDepthBound)
 // line at indent 0, the decoder's lines at indent 2. None touches the mesh.
 TEST_F(Reader, TraceOnlyDecodersPrintTheirFieldsExactly)
 {
-    struct Case { const char* what; Bytes file; std::string trace; };
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::string trace;
+    };
     const Case cases[] = {
         {"RGB float", Chunk(0x0010, F32s({0.5f, 0.25f, 1})),
          "Chunk type \"RGB float\", offset 0x0, size 18 bytes\n"
@@ -282,7 +292,8 @@ TEST_F(Reader, TraceOnlyDecodersPrintTheirFieldsExactly)
              "               Angle: 57.295779\xA7, X: 0.000000, Y: 0.000000, Z: 1.000000\n"
              "    Frame  10: Flags 0x0\n"
              "               Angle: 343.774673\xA7, X: 1.000000, Y: 0.000000, Z: 0.000000\n"},
-        {"Scale keys, every spline value", Track(0xB022, 1, SplineKey(100, 0x001F, F32s({1, 2, 3, 4, 5}), F32s({1, 1, 1}))),
+        {"Scale keys, every spline value",
+         Track(0xB022, 1, SplineKey(100, 0x001F, F32s({1, 2, 3, 4, 5}), F32s({1, 1, 1}))),
          "Chunk type \"Scale keys\", offset 0x0, size 58 bytes\n" + std::string(TrackHeaderTrace) +
              "  Scale keys: 1\n"
              "  Unknown: 0xffff\n"
@@ -398,7 +409,11 @@ TEST_F(Reader, EachObjectCountsFromItsOwnFirstVertexAndBadFacesAreDropped)
 TEST_F(Reader, CountsAboveWhatTheChunkHoldsReadOnThenTheWalkResumes)
 {
     const Bytes next = Chunk(0xB000, Bytes(30, '\0'));   // 36 bytes: three more 12-byte vertices
-    struct Case { const char* what; Bytes chunk; uint32_t vertices; };
+    struct Case {
+        const char* what;
+        Bytes chunk;
+        uint32_t vertices;
+    };
     const Case cases[] = {
         {"vertex list", Chunk(0x4110, U16(65535) + F32s({1, 2, 3})), 4},
         {"face list", Chunk(0x4120, U16(65535) + U16(0) + U16(0) + U16(0) + U16(0)), 0},
@@ -463,7 +478,11 @@ TEST_F(Reader, NameRunningToTheEndOfTheFileEndsTheLine)
 // reason and leaves the target's mesh as it was.
 TEST_F(Reader, FailedOpenReturnsTheReasonAndKeepsTheTarget)
 {
-    struct Case { const char* what; const char* name; int status; };
+    struct Case {
+        const char* what;
+        const char* name;
+        int status;
+    };
     const std::string folder = ::testing::TempDir();
     const Case cases[] = {
         {"null name", nullptr, ENOENT},

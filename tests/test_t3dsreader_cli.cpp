@@ -42,7 +42,7 @@ const Bytes TwoObjects = MainFile(
     ObjectBlock("Box", TriMesh(VertexList({0, 0, 0, 1, 0, 0, 0, 1, 0}) + FaceList({{0, 1, 2, 7}}))) +
     ObjectBlock("Bad", TriMesh(VertexList({0, 0, 0, 1, 0, 0, 0, 1, 0}) + FaceList({{0, 1, 2, 7}, {0, 1, 9, 7}}))));
 
-} // namespace
+}   // namespace
 
 TEST_F(TraceCommand, PrintsTheReadersTraceAndExitsZero)
 {
@@ -73,7 +73,10 @@ TEST_F(TraceCommand, SummaryGoesToStandardErrorOnOneLine)
 
 TEST_F(TraceCommand, UnopenableFileIsOneLineNamingFileAndReasonWithStatusOne)
 {
-    struct Case { std::string file; std::string reason; };
+    struct Case {
+        std::string file;
+        std::string reason;
+    };
     const Case cases[] = {{Dir + "/missing.3ds", "No such file or directory"}, {Dir, "Is a directory"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -48,7 +48,6 @@ const Model Models[] = {
     {"boat.3ds", 125, 3747, 3792},
 };
 
-
 std::string LoadTraced(T3DSReader& reader, const std::string& path, T3DObject& mesh, int* status)
 {
     TraceCapture trace;
@@ -97,7 +96,7 @@ void ExpectWellFormedTrace(const std::string& trace, const std::string& file)
 
 class RealModel : public ::testing::TestWithParam<Model> {};
 
-} // namespace
+}   // namespace
 
 TEST_P(RealModel, LoadsTheListedTotalsWithFiniteNormalsAndAWellFormedTrace)
 {
@@ -141,8 +140,8 @@ TEST_P(RealModel, VertexNormalsEqualThePlainScan)
         if (!ScannedNormal(mesh, i, 1, &expected)) continue;
         const Vec3& n = mesh.VertexNormals[i].Local;
         ASSERT_EQ(std::memcmp(&n, &expected, sizeof n), 0)
-            << "vertex " << i << ": " << n.x << ", " << n.y << ", " << n.z << " vs " << expected.x << ", "
-            << expected.y << ", " << expected.z;
+            << "vertex " << i << ": " << n.x << ", " << n.y << ", " << n.z << " vs " << expected.x << ", " << expected.y
+            << ", " << expected.z;
     }
 }
 

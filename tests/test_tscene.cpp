@@ -21,7 +21,10 @@ void FillFacing(T3DObject& o, uint32_t faces, float z = 100.0f)
 
 TEST(TSceneSetup, ViewportSetsCentresAndResetsCameraAndLists)
 {
-    struct Case { int32_t width, height; float centreX, centreY; };
+    struct Case {
+        int32_t width, height;
+        float centreX, centreY;
+    };
     const Case cases[] = {{640, 480, 319.0f, 239.0f}, {641, 480, 319.0f, 239.0f}, {3, 3, 0.0f, 0.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -81,7 +84,9 @@ TEST(TSceneRender, DefaultProjectionElements)
 // lands on the view axis 600 ahead. +rx looks toward +y, +ry toward -x.
 TEST(TSceneRender, CameraRotationTurnsTheLineOfSight)
 {
-    struct Case { Vec3 rotation, position, local, view; };
+    struct Case {
+        Vec3 rotation, position, local, view;
+    };
     const double s5 = std::sin(0.5), c5 = std::cos(0.5), s3 = std::sin(0.3), c3 = std::cos(0.3);
     const Case cases[] = {
         {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 600}},
@@ -111,7 +116,11 @@ TEST(TSceneRender, CameraRotationTurnsTheLineOfSight)
 // unscaled in clip space: loose at the sides, barely felt at the far plane.
 TEST(TSceneRender, SphereTestAgainstTheViewVolume)
 {
-    struct Case { const char* where; Vec3 position; bool visible; };
+    struct Case {
+        const char* where;
+        Vec3 position;
+        bool visible;
+    };
     const Case cases[] = {
         {"in front", {0, 0, 0}, true},
         {"behind the camera", {0, 0, -700}, false},
@@ -153,7 +162,12 @@ TEST(TSceneRender, MeshWithoutVerticesOrFacesEmitsNothing)
 // normal turns away from the centre-to-camera line, so it is dropped.
 TEST(TSceneRender, BackFacesJudgedFromTheObjectCentre)
 {
-    struct Case { const char* what; Vec3 normal; float rotationY; bool emitted; };
+    struct Case {
+        const char* what;
+        Vec3 normal;
+        float rotationY;
+        bool emitted;
+    };
     const Case cases[] = {
         {"toward the camera", {0, 0, -1}, 0, true},
         {"away", {0, 0, 1}, 0, false},
@@ -177,7 +191,10 @@ TEST(TSceneRender, BackFacesJudgedFromTheObjectCentre)
 // The key truncates the summed clip z; at the far plane it is 1148, below 1149.
 TEST(TSceneRender, KeysAtTheNearAndFarPlanes)
 {
-    struct Case { float z; int32_t key; };
+    struct Case {
+        float z;
+        int32_t key;
+    };
     const Case cases[] = {{1, 0}, {1000, 1148}, {500, 573}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.z);
@@ -250,7 +267,10 @@ TEST(TSceneBuffers, GrowBy50AndNeverShrinkOrAllocateOnceGrown)
 // grows normally.
 TEST(TSceneBuffers, FailedGrowthReturnsOneWithAnEmptyBuffer)
 {
-    struct Case { const char* which; int pass; };
+    struct Case {
+        const char* which;
+        int pass;
+    };
     const Case cases[] = {{"FaceBuffer", 0}, {"SortBuffer", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.which);
@@ -283,7 +303,13 @@ TEST(TSceneBuffers, FailedGrowthReturnsOneWithAnEmptyBuffer)
 // Sort t5 - t4. A frame without faces reads the clock three times.
 TEST(TSceneStageTimes, DifferencesOfTheNamedReadings)
 {
-    struct Case { const char* frame; int objects; float z; int readings; StageTimings times; };
+    struct Case {
+        const char* frame;
+        int objects;
+        float z;
+        int readings;
+        StageTimings times;
+    };
     const Case cases[] = {
         {"with faces", 1, 100, 7, {33, 4, 8, 99, 2, 16}},
         {"objects, none visible", 1, -100, 3, {1, 0, 0, 99, 2, 0}},
@@ -382,14 +408,11 @@ TEST(TSceneFrame, StartupSceneOfTheApplication)
     }
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
-bool SameBits(const Vertex& a, const Vertex& b)
-{
-    return std::memcmp(&a, &b, sizeof(Vertex)) == 0;
-}
+bool SameBits(const Vertex& a, const Vertex& b) { return std::memcmp(&a, &b, sizeof(Vertex)) == 0; }
 
 // Render's passes give every record exactly what the mesh's own transform
 // steps give, bit for bit: turned solids, a turned and moved camera.
@@ -428,7 +451,7 @@ TEST(TSceneFrame, TransformsMatchTheMeshTransformStepsBitForBit)
     }
 }
 
-}  // namespace
+}   // namespace
 
 namespace {
 
@@ -520,7 +543,10 @@ struct ThousandSolids {
 // is, whatever the compiler and whichever of the transform's vector paths runs.
 TEST(TSceneFrame, FourHundredFramesOfTheThousandLayoutKeepEveryRecord)
 {
-    struct Case { ShadingMode shading; uint64_t hash; };
+    struct Case {
+        ShadingMode shading;
+        uint64_t hash;
+    };
     const Case cases[] = {
         {ShadingMode::Flat, 0xfd7bd040685cc914ull},
         {ShadingMode::Gouraud, 0xe3967074e1d4200dull},
@@ -548,4 +574,4 @@ TEST(TSceneFrame, ObjectsLinkedByHandGiveTheSameRecords)
     }
 }
 
-}  // namespace
+}   // namespace

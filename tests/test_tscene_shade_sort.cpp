@@ -41,7 +41,11 @@ struct LitFace {
 // (254 at row 128, 127 at row 64, 0 at row 0).
 TEST(ShadeFlat, DefaultLightmapRowsRangeAndGuards)
 {
-    struct Case { const char* what; Vec3 corner, normal; uint8_t lit; };
+    struct Case {
+        const char* what;
+        Vec3 corner, normal;
+        uint8_t lit;
+    };
     const Case cases[] = {
         {"facing the light squarely, c = -1", {0, 0, 100}, {0, 0, -1}, 30},
         {"facing away, c = 1", {0, 0, 100}, {0, 0, 1}, 0},
@@ -95,7 +99,11 @@ TEST(ShadeFaceDispatch, RedFreeLightmapAndShadingModes)
 {
     TLight light;
     for (size_t i = 0; i < TLight::LightmapBytes; i += 3) light.Lightmap[i] = 0;
-    struct Case { int32_t shading; Color8 color; uint8_t intensity; };
+    struct Case {
+        int32_t shading;
+        Color8 color;
+        uint8_t intensity;
+    };
     const Case cases[] = {
         {int32_t(ShadingMode::None), {31, 31, 31}, 0},
         {int32_t(ShadingMode::Flat), {0, 30, 30}, 0},
@@ -141,15 +149,18 @@ std::vector<uint32_t> SortedOrder(TScene& scene, const std::vector<int32_t>& key
 
 TEST(SortFaces, DescendingByLow16BitsAndStable)
 {
-    struct Case { std::vector<int32_t> keys; std::vector<uint32_t> order; };
+    struct Case {
+        std::vector<int32_t> keys;
+        std::vector<uint32_t> order;
+    };
     const Case cases[] = {
         {{}, {}},
         {{42}, {0}},
         {{5, 700, 5, 300}, {1, 3, 0, 2}},
-        {{0x0102, 0x0201}, {1, 0}},      // the second byte decides first
-        {{0, -1, 65534}, {1, 2, 0}},     // -1 sorts as 0xFFFF
-        {{65536, 0, 1}, {2, 0, 1}},      // 65536 sorts like 0
-        {{9, 9, 9, 9}, {0, 1, 2, 3}},    // equal keys keep emission order
+        {{0x0102, 0x0201}, {1, 0}},     // the second byte decides first
+        {{0, -1, 65534}, {1, 2, 0}},    // -1 sorts as 0xFFFF
+        {{65536, 0, 1}, {2, 0, 1}},     // 65536 sorts like 0
+        {{9, 9, 9, 9}, {0, 1, 2, 3}},   // equal keys keep emission order
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.keys));
@@ -164,7 +175,11 @@ TEST(SortFaces, DescendingByLow16BitsAndStable)
 // also with the sort's table of key values refused (the two-pass sort alone).
 TEST(SortFaces, MatchesAStableDescendingSort)
 {
-    struct Case { const char* keys; int32_t span, offset; bool tableRefused; };
+    struct Case {
+        const char* keys;
+        int32_t span, offset;
+        bool tableRefused;
+    };
     const Case cases[] = {
         {"whole range", 600 * 0x101, -300 * 0x101, false},
         {"whole range, no table", 600 * 0x101, -300 * 0x101, true},
@@ -182,9 +197,8 @@ TEST(SortFaces, MatchesAStableDescendingSort)
             }
             std::vector<uint32_t> expected(keys.size());
             for (uint32_t i = 0; i < expected.size(); i++) expected[i] = i;
-            std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
-                return uint16_t(keys[a]) > uint16_t(keys[b]);
-            });
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](uint32_t a, uint32_t b) { return uint16_t(keys[a]) > uint16_t(keys[b]); });
             Scene640 scene;
             std::unique_ptr<FailingAllocations> refused;
             if (c.tableRefused) refused = std::make_unique<FailingAllocations>(0, FailingAllocations::Forever);
@@ -248,4 +262,4 @@ TEST(SortFaces, FrameOf70000FacesSortsCorrectlyAndStably)
     EXPECT_EQ(scene.FaceBuffer[Faces - 1].Key, 113);   // the nearest, d = 0
 }
 
-}  // namespace
+}   // namespace

@@ -58,7 +58,7 @@ int RoomWidth(const Fl_Widget* w, Room room)
     switch (room) {
     case Room::Button:
     case Room::Gauge: return w->w() - frame;
-    case Room::Mark:  return w->w() - (w->labelsize() + 4 + frame);
+    case Room::Mark: return w->w() - (w->labelsize() + 4 + frame);
     case Room::Inset: return w->w() - frame - 6;
     case Room::Whole: return w->w();
     }
@@ -119,18 +119,22 @@ TEST_F(WindowText, FormFacesAreLiberationSans)
 TEST_F(WindowText, EveryCaptionAndValueFitsItsControl)
 {
     TMainForm& f = *form_;
-    struct Case { Fl_Widget* w; Room room; std::string text; };
+    struct Case {
+        Fl_Widget* w;
+        Room room;
+        std::string text;
+    };
     std::vector<Case> cases;
     for (Fl_Button* b : {f.Button6, f.Button7, f.Button8, f.Button9, f.Button1, f.Button2, f.Button3, f.Button4,
                          f.Button5, f.Button12, f.Button13})
         cases.push_back({b, Room::Button, Drawn(b->label())});
     for (Fl_Button* b : std::initializer_list<Fl_Button*>{f.RadioButton4, f.RadioButton1, f.RadioButton2,
-                                                           f.RadioButton3, f.CheckBox1, f.CheckBox2, f.CheckBox3})
+                                                          f.RadioButton3, f.CheckBox1, f.CheckBox2, f.CheckBox3})
         cases.push_back({b, Room::Mark, Drawn(b->label())});
     for (int i = 0; i < f.RadioGroup1->Count(); i++)
         cases.push_back({f.RadioGroup1->Item(i), Room::Mark, f.RadioGroup1->Item(i)->label()});
     for (Fl_Widget* g : std::initializer_list<Fl_Widget*>{f.RadioGroup1, f.GroupBox1, f.GroupBox2, f.Label5, f.Label9,
-                                                           f.Label10, f.Label11, f.Label12, f.Label13})
+                                                          f.Label10, f.Label11, f.Label12, f.Label13})
         cases.push_back({g, Room::Inset, g->label()});
     for (TGauge* g : {f.CGauge1, f.TransGauge, f.CullGauge, f.ClipGauge, f.SortGauge, f.ShadeGauge, f.RasterGauge})
         cases.push_back({g, Room::Gauge, "100%"});
@@ -166,8 +170,8 @@ TEST_F(WindowText, FiguresShrinkToFitTheirBoxes)
         const int size = c.label->FittedSize();
         fl_font(c.label->labelfont(), size);
         EXPECT_LE(fl_width(c.text), c.label->w());
-        EXPECT_LE(fl_height(), c.label->h());      // the whole line, not only the ink
-        EXPECT_GE(size, 10);                       // still readable
+        EXPECT_LE(fl_height(), c.label->h());   // the whole line, not only the ink
+        EXPECT_GE(size, 10);                    // still readable
         EXPECT_EQ(size < FigureFontSize, c.shrinks);
         c.label->copy_label(before.empty() ? nullptr : before.c_str());
     }
@@ -201,4 +205,4 @@ TEST_F(WindowText, TrackBarThumbAndTicksShowInsideTheForm)
     EXPECT_EQ(tickColumns, 20);   // 10..500 every 25: 20 ticks, each a full line
 }
 
-}  // namespace
+}   // namespace

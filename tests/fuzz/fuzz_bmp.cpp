@@ -20,8 +20,8 @@ uint64_t ClaimedPixels(const uint8_t* d, size_t size)
     const uint32_t header = uint32_t(d[14]) | uint32_t(d[15]) << 8 | uint32_t(d[16]) << 16 | uint32_t(d[17]) << 24;
     if (header == 12) return uint64_t(d[18] | d[19] << 8) * uint64_t(d[20] | d[21] << 8);
     auto s32 = [&](size_t at) {
-        const int64_t v = int32_t(uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 |
-                                  uint32_t(d[at + 3]) << 24);
+        const int64_t v =
+            int32_t(uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24);
         return uint64_t(v < 0 ? -v : v);
     };
     return s32(18) * s32(22);
@@ -30,7 +30,7 @@ uint64_t ClaimedPixels(const uint8_t* d, size_t size)
 // Where each input's texel sum goes, so that the reads are not optimised away.
 volatile unsigned TexelSum = 0;
 
-}  // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -50,7 +50,7 @@ void RemoveStaleInstances()
     }
 }
 
-}  // namespace
+}   // namespace
 
 CupsServer::~CupsServer()
 {
@@ -93,15 +93,15 @@ bool CupsServer::Start(std::string* error, bool* skip)
     instanceConf_ = "/etc/cups/cups-pdf-" + instance + ".conf";
     const bool written =
         WriteFile(root_ + "/etc/cupsd.conf",
-                  "Listen " + socket + "\nBrowsing No\nWebInterface No\nLogLevel info\n"
-                  "<Location />\n  Order allow,deny\n</Location>\n"
-                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n") &&
+                  "Listen " + socket +
+                      "\nBrowsing No\nWebInterface No\nLogLevel info\n"
+                      "<Location />\n  Order allow,deny\n</Location>\n"
+                      "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n") &&
         WriteFile(root_ + "/etc/cups-files.conf",
-                  "SystemGroup root lpadmin\nServerRoot " + root_ + "/etc\nRequestRoot " + root_ +
-                      "/spool\nTempDir " + root_ + "/spool/tmp\nCacheDir " + root_ + "/cache\nStateDir " +
-                      root_ + "/state\nAccessLog " + root_ + "/log/access_log\nErrorLog " + root_ +
-                      "/log/error_log\nPageLog " + root_ + "/log/page_log\nPrintcap " + root_ +
-                      "/printcap\n") &&
+                  "SystemGroup root lpadmin\nServerRoot " + root_ + "/etc\nRequestRoot " + root_ + "/spool\nTempDir " +
+                      root_ + "/spool/tmp\nCacheDir " + root_ + "/cache\nStateDir " + root_ + "/state\nAccessLog " +
+                      root_ + "/log/access_log\nErrorLog " + root_ + "/log/error_log\nPageLog " + root_ +
+                      "/log/page_log\nPrintcap " + root_ + "/printcap\n") &&
         WriteFile(instanceConf_, "Out " + root_ + "/pdf\nAnonDirName " + root_ + "/pdf\nSpool " + root_ +
                                      "/cups-pdf-spool\nGrp lpadmin\nDecodeHexStrings 1\n");
     if (!written) {
@@ -110,14 +110,12 @@ bool CupsServer::Start(std::string* error, bool* skip)
     }
     pid_ = SpawnServer({"cupsd", "-f", "-c", root_ + "/etc/cupsd.conf", "-s", root_ + "/etc/cups-files.conf"},
                        root_ + "/log/cupsd.out");
-    for (int i = 0; i < 300 && !SocketAnswers(socket); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 300 && !SocketAnswers(socket); i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     setenv("CUPS_SERVER", socket.c_str(), 1);
     cupsSetServer(socket.c_str());
-    const bool queued = Run(std::string("lpadmin -p PDF -E -v cups-pdf:/") + instance + " -P " + PdfPpd) &&
-                        Run("lpadmin -d PDF");
-    if (!queued)
-        *error = "cupsd did not take the PDF queue; see " + root_ + "/log";
+    const bool queued =
+        Run(std::string("lpadmin -p PDF -E -v cups-pdf:/") + instance + " -P " + PdfPpd) && Run("lpadmin -d PDF");
+    if (!queued) *error = "cupsd did not take the PDF queue; see " + root_ + "/log";
     return queued;
 }
 

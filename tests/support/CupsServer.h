@@ -36,12 +36,12 @@ private:
 
 // Starts server (a CupsServer) or leaves the test: skipped where this machine
 // cannot run a private server (not root, cups-pdf missing), failed otherwise.
-#define START_CUPS_SERVER(server)                                                  \
-    do {                                                                           \
-        std::string cupsError_;                                                    \
-        bool cupsSkip_ = false;                                                    \
-        if (!(server).Start(&cupsError_, &cupsSkip_)) {                            \
+#define START_CUPS_SERVER(server)                                                     \
+    do {                                                                              \
+        std::string cupsError_;                                                       \
+        bool cupsSkip_ = false;                                                       \
+        if (!(server).Start(&cupsError_, &cupsSkip_)) {                               \
             if (cupsSkip_) GTEST_SKIP() << "no private print server: " << cupsError_; \
-            GTEST_FAIL() << cupsError_;                                            \
-        }                                                                          \
+            GTEST_FAIL() << cupsError_;                                               \
+        }                                                                             \
     } while (0)

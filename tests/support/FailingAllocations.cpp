@@ -23,7 +23,7 @@ bool NextAllocationFails()
     ToFail--;
     return true;
 }
-}  // namespace
+}   // namespace
 
 extern "C" void* __wrap_malloc(size_t size) { return NextAllocationFails() ? nullptr : __real_malloc(size); }
 extern "C" void* __wrap_calloc(size_t count, size_t size)

@@ -57,10 +57,7 @@ struct SteppingClock {
     ~SteppingClock() { SetStageClock({}); }
 };
 
-inline uint16_t SortKey(const SceneFace& f)
-{
-    return uint16_t(uint32_t(f.Key) & 0xFFFF);
-}
+inline uint16_t SortKey(const SceneFace& f) { return uint16_t(uint32_t(f.Key) & 0xFFFF); }
 
 inline bool Finite(const Vec4& c)
 {

@@ -2,10 +2,7 @@
 
 #include <cstdlib>
 
-TraceCapture::TraceCapture() : stream_(open_memstream(&buffer_, &size_))
-{
-    redirect_.emplace(stream_);
-}
+TraceCapture::TraceCapture() : stream_(open_memstream(&buffer_, &size_)) { redirect_.emplace(stream_); }
 
 TraceCapture::~TraceCapture()
 {

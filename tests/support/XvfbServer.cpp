@@ -14,10 +14,9 @@ pid_t SpawnServer(const std::vector<std::string>& argv, const std::string& logFi
 {
     const pid_t parent = getpid();
     const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGTERM);       // a test that dies leaves no server behind
-    if (getppid() != parent) _exit(1);      // it died before the line above
+    if (pid != 0) return pid;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);    // a test that dies leaves no server behind
+    if (getppid() != parent) _exit(1);   // it died before the line above
     const int null = open("/dev/null", O_RDWR);
     const int log = logFile.empty() ? null : open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(null, 0);
@@ -34,8 +33,7 @@ pid_t SpawnServer(const std::vector<std::string>& argv, const std::string& logFi
 
 void StopServer(pid_t& pid)
 {
-    if (pid <= 0)
-        return;
+    if (pid <= 0) return;
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -54,7 +52,7 @@ std::string ReadDisplayNumber(int fd)
     return number;
 }
 
-}  // namespace
+}   // namespace
 
 XvfbServer::XvfbServer(int depth)
 {
@@ -69,9 +67,9 @@ XvfbServer::XvfbServer(int depth)
     // local"): its bind is what makes two servers starting at once choose
     // different numbers (the socket file alone is unlinked and taken over).
     // -noreset: no server reset between the test's short-lived connections.
-    pid_ = SpawnServer({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
-                        "tcp", "-noreset"},
-                       "", fds[1]);
+    pid_ = SpawnServer(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, "",
+        fds[1]);
     close(fds[1]);
     const std::string number = ReadDisplayNumber(fds[0]);
     close(fds[0]);
@@ -84,7 +82,4 @@ XvfbServer::XvfbServer(int depth)
     setenv("DISPLAY", display_.c_str(), 1);
 }
 
-XvfbServer::~XvfbServer()
-{
-    StopServer(pid_);
-}
+XvfbServer::~XvfbServer() { StopServer(pid_); }

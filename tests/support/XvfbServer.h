@@ -27,7 +27,7 @@ public:
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     bool Ok() const { return !display_.empty(); }
-    const std::string& Error() const { return error_; }   // why it did not start
+    const std::string& Error() const { return error_; }       // why it did not start
     const std::string& Display() const { return display_; }   // ":N"
 
 private:
