@@ -20,17 +20,26 @@ constexpr uint8_t FullIntensity = 31;
 // light-to-point direction and a normal: row 128 - t, t = trunc((c + 1) * 64)
 // in double. t is held to 0..128 so that a normal longer than 1, or rounding
 // past it, never reads outside the table.
-const uint8_t* LightmapEntry(const TLight& light, double c)
+// LightmapRow takes scaled = (c + 1) * 64 already computed (four lanes at a
+// time in the flat pass).
+inline const uint8_t* LightmapRow(const TLight& light, double scaled)
 {
-    const double scaled = (c + 1.0) * 64.0;
     int t = 0;
     if (scaled >= 128.0) t = 128;
     else if (scaled > 0.0) t = int(scaled);   // NaN and negatives stay 0
     return light.Lightmap + (128 - t) * LightmapRowBytes + LightmapColumn * 3;
 }
 
+const uint8_t* LightmapEntry(const TLight& light, double c) { return LightmapRow(light, (c + 1.0) * 64.0); }
+
 // A byte scaled by a lightmap byte: (m * v) >> 8.
 inline uint8_t Scaled(uint8_t v, uint8_t m) { return uint8_t((m * v) >> 8); }
+
+// A flat face's colour lit through the lightmap entry m, channel by channel.
+inline void LightColor(Color8& color, const uint8_t* m)
+{
+    color = Color8{Scaled(color.r, m[0]), Scaled(color.g, m[1]), Scaled(color.b, m[2])};
+}
 
 // The three differences and the three quotients of a direction take one
 // four-lane instruction each (TsceneLanes.h).
@@ -126,15 +135,8 @@ inline void ShadeFlatFour(SceneFace* r, const Face* faces, const TLight* lights)
         const Lanes4 c = (__builtin_convertvector(ux, Lanes4) * nx + __builtin_convertvector(uy, Lanes4) * ny) +
                          __builtin_convertvector(uz, Lanes4) * nz;
         const Lanes4 scaled = (c + 1.0) * 64.0;
-        for (int k = 0; k < 4; k++) {
-            if (lit[k] == 0) continue;
-            int t = 0;
-            if (scaled[k] >= 128.0) t = 128;
-            else if (scaled[k] > 0.0) t = int(scaled[k]);
-            const uint8_t* m = light->Lightmap + (128 - t) * LightmapRowBytes + LightmapColumn * 3;
-            Color8& color = r[k].Color;
-            color = Color8{Scaled(color.r, m[0]), Scaled(color.g, m[1]), Scaled(color.b, m[2])};
-        }
+        for (int k = 0; k < 4; k++)
+            if (lit[k] != 0) LightColor(r[k].Color, LightmapRow(*light, scaled[k]));
     }
 }
 
@@ -147,8 +149,7 @@ PIPELINE_LOOP void ShadeFlatRun(SceneFace* records, uint32_t count, const Face* 
         const Vec3& normal = faces[face.FaceIndex].Normal.World;
         for (const TLight* light = lights; light != nullptr; light = light->Next) {
             const uint8_t* m = LightAt(*light, face.Corner[0], normal);
-            if (m != nullptr)
-                face.Color = Color8{Scaled(face.Color.r, m[0]), Scaled(face.Color.g, m[1]), Scaled(face.Color.b, m[2])};
+            if (m != nullptr) LightColor(face.Color, m);
         }
     }
 }
