@@ -186,25 +186,19 @@ nlohmann::ordered_json BenchJson(const BenchOptions& o, const WindowFigures& r, 
     return doc;
 }
 
-int Fail(const std::string& error)
-{
-    std::fprintf(stderr, "pelvaro-cli bench: %s\n", error.c_str());
-    return ExitFailed;
-}
-
 int RunBench(const BenchOptions& o)
 {
     std::string error;
     ResultFile old;
-    if (!o.compare.empty() && !ReadResultFile(o.compare, &old, &error)) return Fail(error);
+    if (!o.compare.empty() && !ReadResultFile(o.compare, &old, &error)) return CommandError("bench", error);
     HeadlessGLContext context;
     if (!o.measure.noDraw && !CreatePanelContext(&context, o.context, &error))
-        return Fail("no headless OpenGL context: " + error + " (--no-draw runs the engine alone)");
+        return CommandError("bench", "no headless OpenGL context: " + error + " (--no-draw runs the engine alone)");
     std::vector<RunRecord> runs;
     ProgressLine progress(isatty(STDERR_FILENO) == 1, o.measure);
     const bool measured = MeasureRuns(o.scene, o.measure, &runs, &progress, &error);
     progress.Clear();
-    if (!measured) return Fail(error);
+    if (!measured) return CommandError("bench", error);
     size_t median = 0;
     const SceneFigures figures = FiguresOf(o.scene.Describe(), o.measure, runs, &median);
     WindowFigures window = WindowFiguresOf(runs[median]);
@@ -243,7 +237,7 @@ int RunBench(const BenchOptions& o)
         plot.medianMs = figures.frameMs.median;
         plot.p95Ms = figures.frameMs.p95;
         for (int s = 0; s < StageLineCount; s++) plot.sharePercent[s] = figures.stages[s].sharePercent;
-        if (!WritePlotFile(o.plot, plot, &error)) return Fail(error);
+        if (!WritePlotFile(o.plot, plot, &error)) return CommandError("bench", error);
     }
     if (o.failIfSlower >= 0.0 && SlowerThan(comparison, o.failIfSlower)) return ExitSlower;
     return ExitOk;

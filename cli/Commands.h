@@ -12,6 +12,13 @@ class App;
 
 // Adds the command's subcommand and options to app; the callback set on the
 // subcommand runs it and stores its exit status in *exitStatus.
+// Exit statuses of every command; usage errors (2) come from the parser.
+enum CommandStatus : int { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+
+// Prints "pelvaro-cli COMMAND: message" on standard error and returns status,
+// so a command ends with `return CommandError("bench", why);`.
+int CommandError(const char* command, const std::string& message, int status = ExitFailed);
+
 using AddCommandFn = std::function<void(CLI::App& app, int* exitStatus)>;
 
 std::map<std::string, AddCommandFn>& CommandRegistry();

@@ -26,33 +26,21 @@ int RunRender(const RenderOptions& o)
 {
     auto app = std::make_unique<HeadlessApp>();
     std::string error;
-    if (!app->Apply(o.scene, &error)) {
-        std::fprintf(stderr, "pelvaro-cli render: %s\n", error.c_str());
-        return ExitFailed;
-    }
+    if (!app->Apply(o.scene, &error)) return CommandError("render", error);
     HeadlessGLContext context;
-    if (!CreatePanelContext(&context, o.context, &error)) {
-        std::fprintf(stderr, "pelvaro-cli render: no headless OpenGL context: %s\n", error.c_str());
-        return ExitFailed;
-    }
+    if (!CreatePanelContext(&context, o.context, &error))
+        return CommandError("render", "no headless OpenGL context: " + error);
     AppModel& model = app->Model;
     model.Start();
     for (int i = 0; i < o.frame; i++) model.RunFrame(nullptr);         // the frames before: rendered, never drawn
     HeadlessFrameTarget target(o.submission, FrameCompletion::None);   // reading the pixels back completes it
     const uint32_t faces = model.RunFrame(&target).Faces;
-    if (!o.text.empty() && !DrawTextOverlay(o.text.c_str(), context.Width(), context.Height(), &error)) {
-        std::fprintf(stderr, "pelvaro-cli render: --text: %s\n", error.c_str());
-        return ExitUsage;
-    }
+    if (!o.text.empty() && !DrawTextOverlay(o.text.c_str(), context.Width(), context.Height(), &error))
+        return CommandError("render", "--text: " + error, ExitUsage);
     std::vector<uint8_t> png;
-    if (!EncodeRGBToPNG(context.Width(), context.Height(), context.ReadPixelsRGB(), &png, &error)) {
-        std::fprintf(stderr, "pelvaro-cli render: cannot write \"%s\": %s\n", o.out.c_str(), error.c_str());
-        return ExitFailed;
-    }
-    if (!WriteWholeFile(o.out, png.data(), png.size(), &error)) {
-        std::fprintf(stderr, "pelvaro-cli render: %s\n", error.c_str());
-        return ExitFailed;
-    }
+    if (!EncodeRGBToPNG(context.Width(), context.Height(), context.ReadPixelsRGB(), &png, &error))
+        return CommandError("render", "cannot write \"" + o.out + "\": " + error);
+    if (!WriteWholeFile(o.out, png.data(), png.size(), &error)) return CommandError("render", error);
     std::printf("%s: frame %d, %u faces, %d x %d\n", o.out.c_str(), o.frame, faces, context.Width(), context.Height());
     return ExitOk;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/AppModel.h"
+#include "cli/Commands.h"
 #include "engine/FaceSubmission.h"
 #include "engine/T3dobject.h"
 #include "engine/Tscene.h"
@@ -16,9 +17,6 @@
 namespace CLI {
 class App;
 }
-
-// Exit statuses of the scene commands; usage errors (2) come from the parser.
-enum CommandStatus : int { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
 
 struct SceneOptions {
     int layout = 10;   // objects: 1000, 10 or 1

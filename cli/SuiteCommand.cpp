@@ -158,19 +158,14 @@ std::string ShortName(std::string name)
     return name;
 }
 
-int Fail(const std::string& error)
-{
-    std::fprintf(stderr, "pelvaro-cli suite: %s\n", error.c_str());
-    return ExitFailed;
-}
-
 int RunSuite(const SuiteOptions& o)
 {
     std::string error;
     ResultFile old;
-    if (!o.compare.empty() && !ReadResultFile(o.compare, &old, &error)) return Fail(error);
+    if (!o.compare.empty() && !ReadResultFile(o.compare, &old, &error)) return CommandError("suite", error);
     HeadlessGLContext context;
-    if (!CreatePanelContext(&context, o.context, &error)) return Fail("no headless OpenGL context: " + error);
+    if (!CreatePanelContext(&context, o.context, &error))
+        return CommandError("suite", "no headless OpenGL context: " + error);
     const std::vector<SuiteScene> scenes = SuiteScenes(o);
     const Clock::time_point start = Clock::now();
     SuiteProgress progress(scenes.size(), o.repeat);
@@ -182,7 +177,7 @@ int RunSuite(const SuiteOptions& o)
         std::vector<RunRecord> runs;
         if (!MeasureRuns(scenes[i].scene, scenes[i].measure, &runs, &progress, &error)) {
             progress.Clear();
-            return Fail(error);
+            return CommandError("suite", error);
         }
         size_t median = 0;
         figures.push_back(FiguresOf(name, scenes[i].measure, runs, &median));
@@ -214,7 +209,7 @@ int RunSuite(const SuiteOptions& o)
                                    {"options", OptionsJson(o)},   {"scenes", sceneJson},
                                    {"score", ScoreJson(score)},   {"noise", noise}};
         if (!o.compare.empty()) doc["comparison"] = ComparisonJson(comparison, o.compare);
-        if (!WriteJsonFile(o.out, doc, &error)) return Fail(error);
+        if (!WriteJsonFile(o.out, doc, &error)) return CommandError("suite", error);
     }
     if (!o.plot.empty()) {
         SuitePlot plot;
@@ -229,7 +224,7 @@ int RunSuite(const SuiteOptions& o)
             plot.high.push_back(f.fps.high);
         }
         plot.score = score.score;
-        if (!WritePlotFile(o.plot, plot, &error)) return Fail(error);
+        if (!WritePlotFile(o.plot, plot, &error)) return CommandError("suite", error);
     }
     if (o.failIfSlower >= 0.0 && SlowerThan(comparison, o.failIfSlower)) return ExitSlower;
     return ExitOk;

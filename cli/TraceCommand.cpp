@@ -24,11 +24,7 @@ int RunTrace(const TraceOptions& options)
     T3DSReader reader;
     const int status = reader.Load(options.File.c_str(), &mesh);
     FlushStandardOutput();
-    if (status != 0) {
-        std::fprintf(stderr, "pelvaro-cli trace: cannot open \"%s\": %s\n", options.File.c_str(),
-                     std::strerror(status));
-        return 1;
-    }
+    if (status != 0) return CommandError("trace", "cannot open \"" + options.File + "\": " + std::strerror(status));
     const T3DSStats& stats = reader.Stats;
     if (stats.ReadBoundReached)
         std::fprintf(stderr,

@@ -218,10 +218,7 @@ int RunValidate(const ValidateOptions& o)
 {
     std::vector<size_t> which;
     std::string error;
-    if (!SelectCases(o.cases, &which, &error)) {
-        std::fprintf(stderr, "pelvaro-cli validate: %s\n", error.c_str());
-        return ExitUsage;
-    }
+    if (!SelectCases(o.cases, &which, &error)) return CommandError("validate", error, ExitUsage);
     std::vector<ValidateCase> cases;
     for (size_t i : which) cases.push_back(ValidateCases()[i]);
     if (o.list) {
@@ -231,10 +228,7 @@ int RunValidate(const ValidateOptions& o)
     }
     DigestTable table;
     std::string tableName;
-    if (!LoadTable(o, &table, &tableName, &error)) {
-        std::fprintf(stderr, "pelvaro-cli validate: %s\n", error.c_str());
-        return ExitUsage;
-    }
+    if (!LoadTable(o, &table, &tableName, &error)) return CommandError("validate", error, ExitUsage);
 
     const auto start = std::chrono::steady_clock::now();
     std::vector<CaseDigests> digests;
@@ -242,10 +236,7 @@ int RunValidate(const ValidateOptions& o)
     const bool ran = RunValidateCases(
         which, &digests, [&](size_t i) { progress.Show(ValidateCases()[i].Name); }, &error);
     progress.Clear();
-    if (!ran) {
-        std::fprintf(stderr, "pelvaro-cli validate: %s\n", error.c_str());
-        return ExitFailed;
-    }
+    if (!ran) return CommandError("validate", error);
     Outcome outcome;
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (size_t i = 0; i < cases.size(); i++) {
@@ -260,10 +251,7 @@ int RunValidate(const ValidateOptions& o)
         for (size_t i = 0; i < cases.size(); i++)
             table[cases[i].Name] = ExpectedDigests{cases[i].Frames, cases[i].Every, digests[i]};
         const std::string text = FormatDigestTable(ValidateCases(), table);
-        if (!WriteWholeFile(o.writeExpected, text.data(), text.size(), &error)) {
-            std::fprintf(stderr, "pelvaro-cli validate: %s\n", error.c_str());
-            return ExitFailed;
-        }
+        if (!WriteWholeFile(o.writeExpected, text.data(), text.size(), &error)) return CommandError("validate", error);
         std::fprintf(stderr, "pelvaro-cli validate: wrote the table to %s (%zu cases run, %d of them changed)\n",
                      o.writeExpected.c_str(), cases.size(), int(cases.size()) - outcome.same);
         return ExitOk;

@@ -14,6 +14,12 @@ std::map<std::string, AddCommandFn>& CommandRegistry()
     return registry;
 }
 
+int CommandError(const char* command, const std::string& message, int status)
+{
+    std::fprintf(stderr, "pelvaro-cli %s: %s\n", command, message.c_str());
+    return status;
+}
+
 namespace {
 
 // What the commands printed on standard output counts only once it arrived:
