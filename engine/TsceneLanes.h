@@ -21,3 +21,6 @@ typedef int Ints4 __attribute__((vector_size(16)));
 #ifndef PIPELINE_LOOP
 #define PIPELINE_LOOP
 #endif
+
+// The bit patterns of four double lanes, and the lane masks their compares give.
+typedef long long Longs4 __attribute__((vector_size(32)));

@@ -102,6 +102,35 @@ inline uint32_t RunStart(const SceneFace* records, uint32_t end)
 // once: NotLit marks a vertex not yet met in this run.
 constexpr uint16_t NotLit = 0xFFFF;
 
+// LightAt's test and cosine for four points (float lanes) and normals (double
+// lanes) at once: lit marks the lanes the light reaches (a table, within range,
+// not at its position), scaled holds (c + 1) * 64 in them for LightmapRow.
+// False when no lane is lit (scaled is then not computed). These are the lane
+// operations of ShadeFlatFour's light loop, which keeps its own copy: built
+// from this helper, GCC gives the flat pass other registers and spills, and
+// the flat pass is kept as the instructions it was measured with.
+__attribute__((always_inline)) inline bool ScaledCosines(const TLight& light, const Floats4& px, const Floats4& py,
+                                                         const Floats4& pz, const Lanes4& nx, const Lanes4& ny,
+                                                         const Lanes4& nz, Ints4& lit, Lanes4& scaled)
+{
+    if (light.Lightmap == nullptr) return false;
+    const Floats4 dx = px - light.Position.x, dy = py - light.Position.y, dz = pz - light.Position.z;
+    const Lanes4 wx = __builtin_convertvector(dx, Lanes4), wy = __builtin_convertvector(dy, Lanes4),
+                 wz = __builtin_convertvector(dz, Lanes4);
+    const Lanes4 squared = (wx * wx + wy * wy) + wz * wz;
+    const Floats4 dist{float(std::sqrt(squared[0])), float(std::sqrt(squared[1])), float(std::sqrt(squared[2])),
+                       float(std::sqrt(squared[3]))};
+    lit = (dist < light.Range) & (dist != 0.0f);
+    if ((lit[0] | lit[1] | lit[2] | lit[3]) == 0) return false;
+    const Floats4 divisor =
+        Floats4(Ints4(dist) & lit) + Floats4(~lit & Ints4(Floats4{1, 1, 1, 1}));   // 1 in unlit lanes
+    const Floats4 ux = dx / divisor, uy = dy / divisor, uz = dz / divisor;
+    const Lanes4 c = (__builtin_convertvector(ux, Lanes4) * nx + __builtin_convertvector(uy, Lanes4) * ny) +
+                     __builtin_convertvector(uz, Lanes4) * nz;
+    scaled = (c + 1.0) * 64.0;
+    return true;
+}
+
 // Flat lighting of one owner's run: what ShadeFlat does record by record,
 // with the owner's faces and the light list read once.
 // Four records at a time (one per lane), light by light in list order: the
@@ -152,6 +181,50 @@ PIPELINE_LOOP void ShadeFlatRun(SceneFace* records, uint32_t count, const Face* 
             if (m != nullptr) LightColor(face.Color, m);
         }
     }
+}
+
+// LightmapRow's offsets of the red byte for four lanes of scaled cosines: the
+// same clamp to 0..128 (NaN and negatives 0) taken in double before the one
+// truncation, so every lane picks the row LightmapRow picks.
+inline Ints4 LightmapRows(const Lanes4& scaled)
+{
+    const Longs4 top = Longs4(scaled >= 128.0), inside = Longs4(scaled > 0.0) & ~top;
+    const Lanes4 held = Lanes4((Longs4(scaled) & inside) | (Longs4(Lanes4{128, 128, 128, 128}) & top));
+    return (128 - __builtin_convertvector(held, Ints4)) * LightmapRowBytes + LightmapColumn * 3;
+}
+
+// Gouraud intensities of `count` vertices, each what CornerIntensity gives it:
+// four vertices at a time (one per lane), light by light in list order, with
+// LightAt's operations lane by lane (ScaledCosines, LightmapRows) and each lit
+// lane's red byte applied as CornerIntensity applies it, in integer lanes;
+// the last count % 4 one by one. The four chains of one light run side by
+// side where CornerIntensity would run them one after the other.
+PIPELINE_LOOP void LightVertices(const Vertex* vertices, const Vertex* normals, uint32_t count, const TLight* lights,
+                                 uint16_t* intensity)
+{
+    uint32_t v = 0;
+    for (; v + 4 <= count; v += 4) {
+        const Vertex* p = vertices + v;
+        const Vertex* n = normals + v;
+        const Floats4 px{p[0].Clip.x, p[1].Clip.x, p[2].Clip.x, p[3].Clip.x};
+        const Floats4 py{p[0].Clip.y, p[1].Clip.y, p[2].Clip.y, p[3].Clip.y};
+        const Floats4 pz{p[0].Clip.z, p[1].Clip.z, p[2].Clip.z, p[3].Clip.z};
+        const Lanes4 nx{n[0].World.x, n[1].World.x, n[2].World.x, n[3].World.x};
+        const Lanes4 ny{n[0].World.y, n[1].World.y, n[2].World.y, n[3].World.y};
+        const Lanes4 nz{n[0].World.z, n[1].World.z, n[2].World.z, n[3].World.z};
+        Ints4 lane = {FullIntensity, FullIntensity, FullIntensity, FullIntensity};
+        for (const TLight* light = lights; light != nullptr; light = light->Next) {
+            Ints4 lit;
+            Lanes4 scaled;
+            if (!ScaledCosines(*light, px, py, pz, nx, ny, nz, lit, scaled)) continue;
+            const Ints4 row = LightmapRows(scaled);
+            const uint8_t* m = light->Lightmap;
+            const Ints4 red{m[row[0]], m[row[1]], m[row[2]], m[row[3]]};
+            lane = (((red * lane) >> 8) & lit) | (lane & ~lit);
+        }
+        for (int k = 0; k < 4; k++) intensity[v + k] = uint16_t(lane[k]);
+    }
+    for (; v < count; v++) intensity[v] = CornerIntensity(vertices[v].Clip, normals[v].World, lights);
 }
 
 }   // namespace
@@ -247,8 +320,7 @@ void TScene::ShadeGouraudRun(uint32_t first, uint32_t end)
 {
     const T3DObject& owner = *FaceBuffer[first].Owner;
     if (uint64_t(end - first) * 3 >= owner.VertexCount) {
-        for (uint32_t v = 0; v < owner.VertexCount; v++)
-            VertexLight_[v] = CornerIntensity(owner.Vertices[v].Clip, owner.VertexNormals[v].World, Lights);
+        LightVertices(owner.Vertices, owner.VertexNormals, owner.VertexCount, Lights, VertexLight_);
         for (uint32_t i = first; i < end; i++) {
             SceneFace& record = FaceBuffer[i];
             const Face& f = owner.Faces[record.FaceIndex];

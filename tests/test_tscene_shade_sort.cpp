@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -92,6 +93,67 @@ TEST(ShadeGouraud, IntensityPerCornerFromTheVertexNormals)
     EXPECT_EQ(face.Record.Intensity[1], 31);
     EXPECT_EQ(face.Record.Intensity[2], 0);
     EXPECT_EQ(face.Record.Color.r, 31);   // Draw multiplies colour and intensity
+}
+
+// Render lights a Gouraud mesh's vertices four at a time and the rest one by
+// one; every corner must get what the one-corner rule gives it. Solids of 4,
+// 6, 8, 12 and 20 vertices (groups of four and remainders of 2), three lights
+// in list order: one at a vertex's clip position whose range cuts through the
+// groups, one without a table, one as the application places it.
+TEST(ShadeGouraud, RenderGivesEveryCornerTheOneCornerIntensity)
+{
+    Scene640 scene;
+    scene.SetCameraPosition(0, 0, -600);
+    T3DObject solids[5];
+    const SolidKind kinds[] = {Tetrahedron, Octahedron, Cube, Icosahedron, Dodecahedron};
+    for (int j = 0; j < 5; j++) {
+        solids[j].MakeSolid(kinds[j]);
+        solids[j].SetColor(31, 31, 31);
+        solids[j].SetShading(int32_t(ShadingMode::Gouraud));
+        solids[j].SetPosition(float(60 * j - 120), float(10 * j), 0);
+        solids[j].Rotate(0.3f * float(j), 0.2f, 0.1f);
+        scene.AddObject(&solids[j]);
+    }
+    TLight placed, tableless, nearby;
+    placed.SetPosition(0, 0, 250);
+    std::free(tableless.Lightmap);
+    tableless.Lightmap = nullptr;
+    scene.AddLight(&nearby);   // last in the list: its byte shows on corners the others left lit
+    scene.AddLight(&tableless);
+    scene.AddLight(&placed);
+    ASSERT_GT(scene.Render(), 0u);
+
+    // The nearby light sits on a corner of a drawn dodecahedron face (its clip
+    // position is the same in the next frame) and reaches the closer half of
+    // that solid's vertices.
+    const T3DObject& d = solids[4];
+    const SceneFace* first = std::find_if(scene.FaceBuffer, scene.FaceBuffer + scene.FaceBufferCount,
+                                          [&](const SceneFace& r) { return r.Owner == &d; });
+    ASSERT_NE(first, scene.FaceBuffer + scene.FaceBufferCount);
+    const Vec4 at = d.Vertices[d.Faces[first->FaceIndex].Index[0]].Clip;
+    nearby.SetPosition(at.x, at.y, at.z);
+    std::vector<float> distances;
+    for (uint32_t v = 0; v < d.VertexCount; v++) {
+        const Vec4& c = d.Vertices[v].Clip;
+        distances.push_back(std::hypot(c.x - at.x, c.y - at.y, c.z - at.z));
+    }
+    std::sort(distances.begin(), distances.end());
+    nearby.Range = distances[distances.size() / 2];
+    const uint32_t faces = scene.Render();
+    ASSERT_GT(faces, 0u);
+
+    std::vector<uint32_t> seen(5);
+    for (uint32_t i = 0; i < faces; i++) {
+        const SceneFace& r = scene.FaceBuffer[i];
+        SCOPED_TRACE(i);
+        SceneFace one = r;   // Render has divided the corners: set them back to the clip positions
+        const Face& f = r.Owner->Faces[r.FaceIndex];
+        for (int k = 0; k < 3; k++) one.Corner[k] = r.Owner->Vertices[f.Index[k]].Clip;
+        scene.ShadeGouraud(one, scene.Lights);
+        for (int k = 0; k < 3; k++) EXPECT_EQ(r.Intensity[k], one.Intensity[k]) << "corner " << k;
+        seen[size_t(r.Owner - solids)]++;
+    }
+    for (uint32_t n : seen) EXPECT_GT(n, 0u);   // every solid in view
 }
 
 // Gouraud reads only the red byte; flat reads all three.
