@@ -24,3 +24,6 @@ typedef int Ints4 __attribute__((vector_size(16)));
 
 // The bit patterns of four double lanes, and the lane masks their compares give.
 typedef long long Longs4 __attribute__((vector_size(32)));
+
+// Half a Floats4: the x and y of one group, stored in one move.
+typedef float Floats2 __attribute__((vector_size(8)));

@@ -153,27 +153,91 @@ inline bool FacesCamera(const Vec3& n, double cx, double cy, double cz)
 }
 
 // A record as the cull emits it: key, face and owner; the rest comes later in the frame.
-inline void StartRecord(SceneFace& record, T3DObject* owner, uint32_t i)
+inline void StartRecord(SceneFace& record, T3DObject* owner, const Vertex* vertices, const Face& face, uint32_t i)
 {
-    record.Key = DepthKey(owner->Vertices, owner->Faces[i]);
+    record.Key = DepthKey(vertices, face);
     record.FaceIndex = i;
     record.Owner = owner;
 }
 
+// Row r of four normals side by side, lane by lane the sum Point3 forms in
+// lane r: ((x * m[r][0] + y * m[r][1]) + z * m[r][2]) + m[r][3], rounded to
+// float (a scalar operand acts in every lane). The last term is the
+// rotation's zero translation, added all the same: it makes a -0 sum +0.
+inline Floats4 Row(const WideMatrix& M, int r, const Lanes4& x, const Lanes4& y, const Lanes4& z)
+{
+    const Lanes4 sum = ((x * M.Column[0][r] + y * M.Column[1][r]) + z * M.Column[2][r]) + M.Column[3][r];
+    return __builtin_convertvector(sum, Floats4);
+}
+
+// The lanes of a four-lane comparison as bits 0-3.
+inline unsigned LaneBits(const Ints4& test)
+{
+#if defined(__SSE__)
+    return unsigned(__builtin_ia32_movmskps(Floats4(test)));
+#else
+    return unsigned(test[0] & 1) | unsigned(test[1] & 2) | unsigned(test[2] & 4) | unsigned(test[3] & 8);
+#endif
+}
+
+// One face's World group: x and y from one half of `xy` in one 8-byte store,
+// z in a 4-byte one; nothing beyond the group is written (Normal.View, next
+// to it, is not the pipeline's).
+inline void StoreWorld(Face& face, const Floats4& xy, int half, float z)
+{
+    unsigned char* world = reinterpret_cast<unsigned char*>(&face.Normal.World);
+    const Floats2 pair = half == 0 ? __builtin_shufflevector(xy, xy, 0, 1) : __builtin_shufflevector(xy, xy, 2, 3);
+    std::memcpy(world, &pair, sizeof pair);
+    std::memcpy(world + 8, &z, sizeof z);
+}
+
 // The cull of one object into `records`, which has room for every face of it:
-// each face normal rotated into Normal.World and tested in the same step.
-// Returns the records started.
+// each face normal rotated into Normal.World and tested in the same step,
+// four faces side by side (lane j the face i + j), then the kept ones emitted
+// in face order. The faces past the last whole four take the one-face path,
+// which gives the same bits. Returns the records started.
 PIPELINE_LOOP uint32_t CullObject(T3DObject* owner, const WideMatrix& rotation, double cx, double cy, double cz,
                                   SceneFace* records)
 {
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < owner->FaceCount; i++) {
-        Face& face = owner->Faces[i];
-        face.Normal.World = Point3(rotation, face.Normal.Local);
-        if (FacesCamera(face.Normal.World, cx, cy, cz) && CornersInMesh(face, owner->VertexCount))
-            StartRecord(records[n++], owner, i);
+    Face* const faces = owner->Faces;
+    const Vertex* const vertices = owner->Vertices;
+    const uint32_t count = owner->FaceCount;
+    const uint32_t vertexCount = owner->VertexCount;
+    SceneFace* out = records;
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Face* const f = faces + i;
+        const Floats4 a0 = Load3(f[0].Normal.Local), a1 = Load3(f[1].Normal.Local);
+        const Floats4 a2 = Load3(f[2].Normal.Local), a3 = Load3(f[3].Normal.Local);
+        const Floats4 xy01 = __builtin_shufflevector(a0, a1, 0, 4, 1, 5);   // x0 x1 y0 y1
+        const Floats4 xy23 = __builtin_shufflevector(a2, a3, 0, 4, 1, 5);
+        const Floats4 z01 = __builtin_shufflevector(a0, a1, 2, 6, 3, 7);   // z0 z1 - -
+        const Floats4 z23 = __builtin_shufflevector(a2, a3, 2, 6, 3, 7);
+        const Lanes4 x = __builtin_convertvector(__builtin_shufflevector(xy01, xy23, 0, 1, 4, 5), Lanes4);
+        const Lanes4 y = __builtin_convertvector(__builtin_shufflevector(xy01, xy23, 2, 3, 6, 7), Lanes4);
+        const Lanes4 z = __builtin_convertvector(__builtin_shufflevector(z01, z23, 0, 1, 4, 5), Lanes4);
+        const Floats4 wx = Row(rotation, 0, x, y, z), wy = Row(rotation, 1, x, y, z), wz = Row(rotation, 2, x, y, z);
+        const Floats4 p01 = __builtin_shufflevector(wx, wy, 0, 4, 1, 5);   // x0 y0 x1 y1
+        const Floats4 p23 = __builtin_shufflevector(wx, wy, 2, 6, 3, 7);
+        StoreWorld(f[0], p01, 0, wz[0]);
+        StoreWorld(f[1], p01, 1, wz[1]);
+        StoreWorld(f[2], p23, 0, wz[2]);
+        StoreWorld(f[3], p23, 1, wz[3]);
+        const Lanes4 d = (cx * __builtin_convertvector(wx, Lanes4) + cy * __builtin_convertvector(wy, Lanes4)) +
+                         cz * __builtin_convertvector(wz, Lanes4);
+        const unsigned kept = LaneBits(__builtin_convertvector(d, Floats4) > Floats4{0, 0, 0, 0});
+        if ((kept & 1) && CornersInMesh(f[0], vertexCount)) StartRecord(*out++, owner, vertices, f[0], i);
+        if ((kept & 2) && CornersInMesh(f[1], vertexCount)) StartRecord(*out++, owner, vertices, f[1], i + 1);
+        if ((kept & 4) && CornersInMesh(f[2], vertexCount)) StartRecord(*out++, owner, vertices, f[2], i + 2);
+        if ((kept & 8) && CornersInMesh(f[3], vertexCount)) StartRecord(*out++, owner, vertices, f[3], i + 3);
     }
-    return n;
+    for (; i < count; i++) {
+        Face& face = faces[i];
+        face.Normal.World = Point3(rotation, face.Normal.Local);
+        if (FacesCamera(face.Normal.World, cx, cy, cz) && CornersInMesh(face, vertexCount))
+            StartRecord(*out++, owner, vertices, face, i);
+    }
+    return uint32_t(out - records);
 }
 
 // x / w and -y / w of the three corners where the quotient is finite, else 0;
@@ -254,7 +318,7 @@ int TScene::EmitObjectFaces(T3DObject* obj)
         const Face& face = obj->Faces[i];
         if (!FacesCamera(face.Normal.World, cx, cy, cz) || !CornersInMesh(face, obj->VertexCount)) continue;
         if (FaceBufferCount + 1 > FaceBufferCapacity && GrowFaceBuffers() != StatusOk) return StatusGrowFailed;
-        StartRecord(FaceBuffer[FaceBufferCount++], obj, i);
+        StartRecord(FaceBuffer[FaceBufferCount++], obj, obj->Vertices, face, i);
     }
     return StatusOk;
 }

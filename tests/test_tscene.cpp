@@ -3,9 +3,11 @@
 // growth, the stage times, the divide, and a whole start-up frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "tests/support/FailingAllocations.h"
 #include "tests/support/SceneFixtures.h"
@@ -448,6 +450,54 @@ TEST(TSceneFrame, TransformsMatchTheMeshTransformStepsBitForBit)
             T3DObject::TransformToWorld(n, o.WorldMatrix);
             EXPECT_TRUE(SameBits(n, o.Faces[i].Normal)) << "face normal " << i;
         }
+    }
+}
+
+// The cull takes the faces several at a time and the last few one by one;
+// both must give every face normal what TransformToWorld gives (a -0 sum
+// becomes +0) and emit exactly the faces the one-face test keeps, a face
+// naming a vertex beyond the mesh never. Eleven faces: a whole group and a
+// tail, with such faces inside the group and in the tail.
+TEST(TSceneFrame, CullInGroupsAndAloneMatchesTheOneFaceSteps)
+{
+    const Vec3 normals[] = {{0, 0, -1},          {-0.0f, -0.0f, -1},    {0, 0, 1},           {-0.0f, 0.6f, -0.8f},
+                            {0.6f, -0.0f, 0.8f}, {-0.0f, -0.0f, -0.0f}, {0.8f, 0, -0.6f},    {-0.0f, -1, -0.0f},
+                            {0, 0, -1},          {-0.0f, -0.0f, -1},    {-0.0f, 0.6f, -0.8f}};
+    const uint32_t beyond[] = {2, 6, 9};   // faces whose last corner is past the mesh
+    for (const Vec3 rotation : {Vec3{0, 0, 0}, Vec3{0.3f, -1.1f, 0.45f}}) {
+        SCOPED_TRACE(rotation.y);
+        Scene640 scene;
+        T3DObject object;
+        for (const Vec3& n : normals) {
+            AddFacingTriangle(object, 0, 0, 0);
+            object.Faces[object.FaceCount - 1].Normal.Local = n;
+        }
+        for (uint32_t i : beyond) object.Faces[i].Index[2] = object.VertexCount + i;
+        object.SetPosition(3, -2, 100);
+        object.Rotate(rotation.x, rotation.y, rotation.z);
+        scene.SetCameraPosition(1, 4, -5);
+        scene.AddObject(&object);
+        const uint32_t emitted = scene.Render();
+
+        std::vector<uint32_t> expected;
+        const double cx = 1.0 - 3.0, cy = 4.0 - -2.0, cz = -5.0 - 100.0;
+        for (uint32_t i = 0; i < object.FaceCount; i++) {
+            Vertex n = object.Faces[i].Normal;
+            T3DObject::TransformToWorld(n, object.WorldMatrix);
+            EXPECT_TRUE(SameBits(n, object.Faces[i].Normal)) << "face normal " << i;
+            const float d = float((cx * n.World.x + cy * n.World.y) + cz * n.World.z);
+            const Face& f = object.Faces[i];
+            const bool inMesh =
+                f.Index[0] < object.VertexCount && f.Index[1] < object.VertexCount && f.Index[2] < object.VertexCount;
+            if (d > 0.0f && inMesh) expected.push_back(i);
+        }
+        ASSERT_GE(expected.size(), 2u);
+        EXPECT_EQ(expected.front(), 0u);   // the case keeps faces in the first group and in the tail
+        EXPECT_EQ(expected.back(), 10u);
+        std::vector<uint32_t> got;
+        for (uint32_t k = 0; k < emitted; k++) got.push_back(scene.FaceBuffer[k].FaceIndex);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected);
     }
 }
 
