@@ -27,3 +27,8 @@ typedef long long Longs4 __attribute__((vector_size(32)));
 
 // Half a Floats4: the x and y of one group, stored in one move.
 typedef float Floats2 __attribute__((vector_size(8)));
+
+// Eight lanes of floats and of doubles: the transform widens four floats to
+// double through these (Widen4 in TscenePipeline.cpp).
+typedef double Lanes8 __attribute__((vector_size(64)));
+typedef float Floats8 __attribute__((vector_size(32)));

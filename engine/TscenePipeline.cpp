@@ -62,35 +62,132 @@ inline Vec3 Point3(const WideMatrix& M, const Vec3& p)
     return Vec3{r[0], r[1], r[2]};
 }
 
-// World, then view (the camera subtracted in float), then clip, for one vertex
-// before the next. Each group is stored as four floats: the fourth lands on
-// the first float of the next group, which the next store writes.
-inline void TransformVertex(Vertex& v, const WideMatrix& world, const WideMatrix& view, const Floats4& camera,
-                            const WideMatrix& projection)
+// Four records side by side: lane k of a row holds record k's value.
+struct Rows4 {
+    Lanes4 x, y, z;
+};
+
+// Four floats widened to double in one step. The conversion is written
+// through an eight-lane vector whose upper half is left open because GCC
+// lowers a four-lane float-to-double conversion as two two-lane ones and a
+// join; this way both GCC and Clang emit one widening move where the target
+// has it.
+inline void Widen4(Lanes4& out, const Floats4& f)
+{
+    const Floats8 open = __builtin_shufflevector(f, f, 0, 1, 2, 3, -1, -1, -1, -1);
+    const Lanes8 wide = __builtin_convertvector(open, Lanes8);
+    out = __builtin_shufflevector(wide, wide, 0, 1, 2, 3);
+}
+
+inline void Widen4(Rows4& d, const Floats4& x, const Floats4& y, const Floats4& z)
+{
+    Widen4(d.x, x);
+    Widen4(d.y, y);
+    Widen4(d.z, z);
+}
+
+// Row r of four records side by side (normals or vertices), lane by lane the
+// sum Point3 forms in lane r: ((x * m[r][0] + y * m[r][1]) + z * m[r][2]) +
+// m[r][3], rounded to float (a scalar operand acts in every lane). The last
+// term is added even where it is zero: it makes a -0 sum +0.
+inline Floats4 Row(const WideMatrix& M, int r, const Lanes4& x, const Lanes4& y, const Lanes4& z)
+{
+    const Lanes4 sum = ((x * M.Column[0][r] + y * M.Column[1][r]) + z * M.Column[2][r]) + M.Column[3][r];
+    return __builtin_convertvector(sum, Floats4);
+}
+
+inline Floats4 Row(const WideMatrix& M, int r, const Rows4& d) { return Row(M, r, d.x, d.y, d.z); }
+
+// Rows a, b, c, d in, columns out: a becomes (a0, b0, c0, d0) and so on.
+inline void Transpose(Floats4& a, Floats4& b, Floats4& c, Floats4& d)
+{
+    const Floats4 ab01 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const Floats4 ab23 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const Floats4 cd01 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Floats4 cd23 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(ab01, cd01, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab01, cd01, 2, 3, 6, 7);
+    c = __builtin_shufflevector(ab23, cd23, 0, 1, 4, 5);
+    d = __builtin_shufflevector(ab23, cd23, 2, 3, 6, 7);
+}
+
+// The records of the group of four that starts at `p`: consecutive, except
+// that the last group of a mesh ends at its last record (repeating some of
+// the group before) and a mesh of fewer than four repeats its last record. A
+// record met twice gets the same bits twice.
+inline void GroupOf4(Vertex* (&at)[4], Vertex* records, uint32_t count, uint32_t p)
+{
+    if (p + 4 > count) p = count >= 4 ? count - 4 : 0;
+    for (uint32_t k = 0; k < 4; k++) at[k] = records + (p + k < count ? p + k : count - 1);
+}
+
+// The Local groups of four records, widened, as x, y and z rows.
+__attribute__((always_inline)) inline void LoadLocal4(Rows4& d, Vertex* const (&at)[4])
+{
+    Floats4 x = Load3(at[0]->Local), y = Load3(at[1]->Local), z = Load3(at[2]->Local);
+    Floats4 w = Load3(at[3]->Local);   // its lane 3 (World.x) is not used
+    Transpose(x, y, z, w);
+    Widen4(d, x, y, z);
+}
+
+// World, then view (the camera subtracted in float), then clip, of four
+// vertices: each lane forms the sums TransformToWorld, TransformToView and
+// TransformToClip form, with the four vertices' products interleaved instead
+// of one vertex's chain after another. Only World, View and Clip are stored
+// (the 40 bytes after Local, as 16 + 16 + 8).
+__attribute__((always_inline)) inline void TransformGroup(Vertex* const (&at)[4], const WideMatrix& world,
+                                                          const WideMatrix& view, const Floats4& camera,
+                                                          const WideMatrix& projection)
 {
     static_assert(offsetof(Vertex, View) == offsetof(Vertex, World) + 12 &&
-                      offsetof(Vertex, Clip) == offsetof(Vertex, View) + 12,
-                  "the groups follow one another");
-    unsigned char* record = reinterpret_cast<unsigned char*>(&v);
-    const Floats4 w = Times(world, Load3(v.Local));
-    std::memcpy(record + offsetof(Vertex, World), &w, sizeof w);
-    const Floats4 e = Times(view, w - camera);
-    std::memcpy(record + offsetof(Vertex, View), &e, sizeof e);
-    const Floats4 c = Times(projection, e);
-    std::memcpy(record + offsetof(Vertex, Clip), &c, sizeof c);
+                      offsetof(Vertex, Clip) == offsetof(Vertex, View) + 12 &&
+                      sizeof(Vertex) == offsetof(Vertex, Clip) + 16,
+                  "World, View and Clip are the last 40 bytes");
+    Rows4 d;
+    LoadLocal4(d, at);
+    Floats4 wx = Row(world, 0, d), wy = Row(world, 1, d), wz = Row(world, 2, d);
+    Widen4(d, wx - camera[0], wy - camera[1], wz - camera[2]);   // the camera subtracted in float
+    Floats4 ex = Row(view, 0, d), ey = Row(view, 1, d), ez = Row(view, 2, d);
+    Widen4(d, ex, ey, ez);
+    Floats4 cx = Row(projection, 0, d), cy = Row(projection, 1, d);
+    const Floats4 cz = Row(projection, 2, d), cw = Row(projection, 3, d);
+    Transpose(wx, wy, wz, ex);   // World and View.x of each record
+    Transpose(ey, ez, cx, cy);   // View.y, View.z, Clip.x, Clip.y
+    const Floats4 first[4] = {wx, wy, wz, ex};
+    const Floats4 second[4] = {ey, ez, cx, cy};
+    const Floats4 third[2] = {__builtin_shufflevector(cz, cw, 0, 4, 1, 5),   // Clip.z, Clip.w of records 0 and 1
+                              __builtin_shufflevector(cz, cw, 2, 6, 3, 7)};
+    for (int k = 0; k < 4; k++) {
+        unsigned char* record = reinterpret_cast<unsigned char*>(at[k]);
+        std::memcpy(record + offsetof(Vertex, World), &first[k], 16);
+        std::memcpy(record + offsetof(Vertex, View) + 4, &second[k], 16);
+        std::memcpy(record + offsetof(Vertex, Clip) + 8, reinterpret_cast<const unsigned char*>(third) + 8 * k, 8);
+    }
 }
 
 PIPELINE_LOOP void TransformVertices(Vertex* vertices, uint32_t count, const WideMatrix& world, const WideMatrix& view,
                                      const Floats4& camera, const WideMatrix& projection)
 {
-    for (uint32_t p = 0; p < count; p++) TransformVertex(vertices[p], world, view, camera, projection);
+    Vertex* at[4];
+    for (uint32_t p = 0; p < count; p += 4) {
+        GroupOf4(at, vertices, count, p);
+        TransformGroup(at, world, view, camera, projection);
+    }
 }
 
 // Normals are directions: rotation is the world matrix with its translation
-// cleared.
+// cleared. Four at a time as above; only World is stored, 12 bytes a record.
 PIPELINE_LOOP void RotateVertexNormals(Vertex* normals, uint32_t count, const WideMatrix& rotation)
 {
-    for (uint32_t p = 0; p < count; p++) normals[p].World = Point3(rotation, normals[p].Local);
+    Vertex* at[4];
+    for (uint32_t p = 0; p < count; p += 4) {
+        GroupOf4(at, normals, count, p);
+        Rows4 d;
+        LoadLocal4(d, at);
+        Floats4 world[4] = {Row(rotation, 0, d), Row(rotation, 1, d), Row(rotation, 2, d), Floats4{}};
+        Transpose(world[0], world[1], world[2], world[3]);
+        for (int k = 0; k < 4; k++) std::memcpy(&at[k]->World, &world[k], sizeof(Vec3));
+    }
 }
 
 PIPELINE_LOOP void RotateFaceNormals(Face* faces, uint32_t count, const WideMatrix& rotation)
@@ -158,16 +255,6 @@ inline void StartRecord(SceneFace& record, T3DObject* owner, const Vertex* verti
     record.Key = DepthKey(vertices, face);
     record.FaceIndex = i;
     record.Owner = owner;
-}
-
-// Row r of four normals side by side, lane by lane the sum Point3 forms in
-// lane r: ((x * m[r][0] + y * m[r][1]) + z * m[r][2]) + m[r][3], rounded to
-// float (a scalar operand acts in every lane). The last term is the
-// rotation's zero translation, added all the same: it makes a -0 sum +0.
-inline Floats4 Row(const WideMatrix& M, int r, const Lanes4& x, const Lanes4& y, const Lanes4& z)
-{
-    const Lanes4 sum = ((x * M.Column[0][r] + y * M.Column[1][r]) + z * M.Column[2][r]) + M.Column[3][r];
-    return __builtin_convertvector(sum, Floats4);
 }
 
 // The lanes of a four-lane comparison as bits 0-3.
@@ -284,6 +371,22 @@ void TScene::BuildProjectionMatrix()
 
 namespace {
 
+// Asks for the cache lines of an object's vertex arrays ahead of its
+// transform. A small mesh's arrays are a few cache lines each, too short for
+// the hardware's stream detection to fetch ahead, so without this every group
+// of four starts with a miss. Kept inline: GCC drops a call to a function
+// whose only effect is a prefetch.
+__attribute__((always_inline)) inline void PrefetchVertices(const T3DObject& obj)
+{
+    const size_t bytes = size_t(obj.VertexCount) * sizeof(Vertex);
+    const char* vertices = reinterpret_cast<const char*>(obj.Vertices);
+    const char* normals = reinterpret_cast<const char*>(obj.VertexNormals);
+    for (size_t at = 0; at < bytes; at += 64) {
+        __builtin_prefetch(vertices + at);
+        if (obj.NormalsValid) __builtin_prefetch(normals + at);
+    }
+}
+
 // The vertices and vertex normals of one object that passed the sphere test.
 void TransformObject(T3DObject& obj, const WideMatrix& view, const Floats4& camera, const WideMatrix& projection)
 {
@@ -349,7 +452,10 @@ void TScene::TransformVisibleObjects()
         VisibleListed_ = false;
         TransformObject(*obj, view, camera, projection);
     }
-    for (uint32_t k = VisibleCount_; k-- > 0;) TransformObject(*VisibleObjects_[k], view, camera, projection);
+    for (uint32_t k = VisibleCount_; k-- > 0;) {
+        if (k > 0) PrefetchVertices(*VisibleObjects_[k - 1]);
+        TransformObject(*VisibleObjects_[k], view, camera, projection);
+    }
 }
 
 // Appends to the list of visible objects, which AddObject made room for.

@@ -501,6 +501,61 @@ TEST(TSceneFrame, CullInGroupsAndAloneMatchesTheOneFaceSteps)
     }
 }
 
+// The transform takes the vertices of a mesh a few at a time, the last few
+// of a mesh whose count is not a multiple of that with some taken twice.
+// Meshes of every count from 1 to 9 and of 12 and 20 get exactly the mesh
+// transform steps' World, View and Clip, and nothing else in their records
+// changes: Local, and a vertex normal's View and Clip, keep the marks set
+// before the frame.
+TEST(TSceneFrame, MeshesOfEveryVertexCountGetTheMeshTransformStepsAndNothingElse)
+{
+    const uint32_t counts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 20};
+    constexpr size_t meshes = sizeof counts / sizeof counts[0];
+    Scene640 scene;
+    std::vector<T3DObject> objects(meshes);
+    std::vector<std::vector<Vertex>> vertices(meshes), normals(meshes);
+    const Vec3 mark{std::nanf("1"), -0.0f, 1e-40f};
+    for (size_t j = 0; j < meshes; j++) {
+        T3DObject& o = objects[j];
+        for (uint32_t p = 0; p < counts[j]; p++)
+            o.AddVertex(std::sin(1.3f * p + j) * 8, std::cos(0.7f * p * j) * 8, float(p % 3) - 1.0f);
+        for (uint32_t p = 0; p < counts[j]; p++) {
+            o.VertexNormals[p].Local = Vec3{std::cos(0.9f * p), -std::sin(0.4f * p + j), 0.5f};
+            o.VertexNormals[p].World = o.VertexNormals[p].View = o.Vertices[p].World = mark;
+            o.VertexNormals[p].Clip = Vec4{mark.x, mark.y, mark.z, -1.0f};
+        }
+        o.NormalsValid = true;
+        o.SetPosition(float(10 * j) - 50.0f, 3.0f, 120.0f);
+        o.Rotate(0.2f * j, 1.1f, -0.3f * j);
+        scene.AddObject(&o);
+        vertices[j].assign(o.Vertices, o.Vertices + counts[j]);
+        normals[j].assign(o.VertexNormals, o.VertexNormals + counts[j]);
+    }
+    scene.SetCameraPosition(-4.5f, 2.25f, -30.0f);
+    scene.SetCameraRotation(0.1f, -0.05f, 0.02f);
+    scene.Render();
+    const Vec3& cam = scene.CameraPosition;
+    for (size_t j = 0; j < meshes; j++) {
+        SCOPED_TRACE(counts[j]);
+        const T3DObject& o = objects[j];
+        ASSERT_TRUE(o.Visible);
+        Matrix4x4 world = o.WorldMatrix;   // rotation only after Render; put the translation back
+        world.e[12] = o.Position.x;
+        world.e[13] = o.Position.y;
+        world.e[14] = o.Position.z;
+        for (uint32_t p = 0; p < counts[j]; p++) {
+            Vertex v = vertices[j][p];
+            T3DObject::TransformToWorld(v, world);
+            T3DObject::TransformToView(v, scene.ViewMatrix, Matrix4x1{cam.x, cam.y, cam.z, 1});
+            T3DObject::TransformToClip(v, scene.ProjectionMatrix);
+            EXPECT_TRUE(SameBits(v, o.Vertices[p])) << "vertex " << p;
+            Vertex n = normals[j][p];
+            T3DObject::TransformToWorld(n, o.WorldMatrix);
+            EXPECT_TRUE(SameBits(n, o.VertexNormals[p])) << "vertex normal " << p;
+        }
+    }
+}
+
 }   // namespace
 
 namespace {
