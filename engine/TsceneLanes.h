@@ -25,10 +25,10 @@ typedef int Ints4 __attribute__((vector_size(16)));
 // The bit patterns of four double lanes, and the lane masks their compares give.
 typedef long long Longs4 __attribute__((vector_size(32)));
 
-// Half a Floats4: the x and y of one group, stored in one move.
-typedef float Floats2 __attribute__((vector_size(8)));
-
 // Eight lanes of floats and of doubles: the transform widens four floats to
 // double through these (Widen4 in TscenePipeline.cpp).
 typedef double Lanes8 __attribute__((vector_size(64)));
 typedef float Floats8 __attribute__((vector_size(32)));
+
+// Two doubles: also the bits of two float pairs, moved as one lane each.
+typedef double Lanes2 __attribute__((vector_size(16)));

@@ -236,7 +236,7 @@ inline bool CornersInMesh(const Face& f, uint32_t vertexCount)
 inline int32_t DepthKey(const Vertex* v, const Face& f)
 {
     const double sum = (double(v[f.Index[0]].Clip.z) + v[f.Index[1]].Clip.z) + v[f.Index[2]].Clip.z;
-    if (sum > -2147483649.0 && sum < 2147483648.0) return int32_t(sum);   // truncates into int32
+    if (__builtin_expect(sum > -2147483649.0 && sum < 2147483648.0, 1)) return int32_t(sum);   // truncates into int32
     if (sum != sum) return 0;
     return sum > 0 ? INT32_MAX : INT32_MIN;
 }
@@ -267,15 +267,27 @@ inline unsigned LaneBits(const Ints4& test)
 #endif
 }
 
-// One face's World group: x and y from one half of `xy` in one 8-byte store,
-// z in a 4-byte one; nothing beyond the group is written (Normal.View, next
-// to it, is not the pipeline's).
-inline void StoreWorld(Face& face, const Floats4& xy, int half, float z)
+// Two floats at `at` from the bits of one double lane.
+inline void StorePair(float& at, double bits) { std::memcpy(&at, &bits, sizeof bits); }
+
+// The World groups of four faces from the rows: (x, y) pairs in 8-byte
+// stores at x, (y, z) pairs in 8-byte stores at y, each pair one half of an
+// unpacked register moved as one double's bits. Only the groups are written
+// (Normal.View, next to them, is not the pipeline's).
+inline void StoreWorld(Face* f, const Floats4& wx, const Floats4& wy, const Floats4& wz)
 {
-    unsigned char* world = reinterpret_cast<unsigned char*>(&face.Normal.World);
-    const Floats2 pair = half == 0 ? __builtin_shufflevector(xy, xy, 0, 1) : __builtin_shufflevector(xy, xy, 2, 3);
-    std::memcpy(world, &pair, sizeof pair);
-    std::memcpy(world + 8, &z, sizeof z);
+    const Lanes2 xy01 = Lanes2(__builtin_shufflevector(wx, wy, 0, 4, 1, 5));   // x0 y0 | x1 y1
+    const Lanes2 xy23 = Lanes2(__builtin_shufflevector(wx, wy, 2, 6, 3, 7));
+    const Lanes2 yz01 = Lanes2(__builtin_shufflevector(wy, wz, 0, 4, 1, 5));   // y0 z0 | y1 z1
+    const Lanes2 yz23 = Lanes2(__builtin_shufflevector(wy, wz, 2, 6, 3, 7));
+    StorePair(f[0].Normal.World.x, xy01[0]);
+    StorePair(f[0].Normal.World.y, yz01[0]);
+    StorePair(f[1].Normal.World.x, xy01[1]);
+    StorePair(f[1].Normal.World.y, yz01[1]);
+    StorePair(f[2].Normal.World.x, xy23[0]);
+    StorePair(f[2].Normal.World.y, yz23[0]);
+    StorePair(f[3].Normal.World.x, xy23[1]);
+    StorePair(f[3].Normal.World.y, yz23[1]);
 }
 
 // The cull of one object into `records`, which has room for every face of it:
@@ -294,24 +306,16 @@ PIPELINE_LOOP uint32_t CullObject(T3DObject* owner, const WideMatrix& rotation, 
     uint32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         Face* const f = faces + i;
-        const Floats4 a0 = Load3(f[0].Normal.Local), a1 = Load3(f[1].Normal.Local);
-        const Floats4 a2 = Load3(f[2].Normal.Local), a3 = Load3(f[3].Normal.Local);
-        const Floats4 xy01 = __builtin_shufflevector(a0, a1, 0, 4, 1, 5);   // x0 x1 y0 y1
-        const Floats4 xy23 = __builtin_shufflevector(a2, a3, 0, 4, 1, 5);
-        const Floats4 z01 = __builtin_shufflevector(a0, a1, 2, 6, 3, 7);   // z0 z1 - -
-        const Floats4 z23 = __builtin_shufflevector(a2, a3, 2, 6, 3, 7);
-        const Lanes4 x = __builtin_convertvector(__builtin_shufflevector(xy01, xy23, 0, 1, 4, 5), Lanes4);
-        const Lanes4 y = __builtin_convertvector(__builtin_shufflevector(xy01, xy23, 2, 3, 6, 7), Lanes4);
-        const Lanes4 z = __builtin_convertvector(__builtin_shufflevector(z01, z23, 0, 1, 4, 5), Lanes4);
-        const Floats4 wx = Row(rotation, 0, x, y, z), wy = Row(rotation, 1, x, y, z), wz = Row(rotation, 2, x, y, z);
-        const Floats4 p01 = __builtin_shufflevector(wx, wy, 0, 4, 1, 5);   // x0 y0 x1 y1
-        const Floats4 p23 = __builtin_shufflevector(wx, wy, 2, 6, 3, 7);
-        StoreWorld(f[0], p01, 0, wz[0]);
-        StoreWorld(f[1], p01, 1, wz[1]);
-        StoreWorld(f[2], p23, 0, wz[2]);
-        StoreWorld(f[3], p23, 1, wz[3]);
-        const Lanes4 d = (cx * __builtin_convertvector(wx, Lanes4) + cy * __builtin_convertvector(wy, Lanes4)) +
-                         cz * __builtin_convertvector(wz, Lanes4);
+        Floats4 x = Load3(f[0].Normal.Local), y = Load3(f[1].Normal.Local), z = Load3(f[2].Normal.Local);
+        Floats4 w = Load3(f[3].Normal.Local);   // its lane 3 (World.x) is not used
+        Transpose(x, y, z, w);
+        Rows4 local;
+        Widen4(local, x, y, z);
+        const Floats4 wx = Row(rotation, 0, local), wy = Row(rotation, 1, local), wz = Row(rotation, 2, local);
+        StoreWorld(f, wx, wy, wz);
+        Rows4 world;
+        Widen4(world, wx, wy, wz);
+        const Lanes4 d = (cx * world.x + cy * world.y) + cz * world.z;
         const unsigned kept = LaneBits(__builtin_convertvector(d, Floats4) > Floats4{0, 0, 0, 0});
         if ((kept & 1) && CornersInMesh(f[0], vertexCount)) StartRecord(*out++, owner, vertices, f[0], i);
         if ((kept & 2) && CornersInMesh(f[1], vertexCount)) StartRecord(*out++, owner, vertices, f[1], i + 1);
