@@ -121,13 +121,20 @@ inline void GroupOf4(Vertex* (&at)[4], Vertex* records, uint32_t count, uint32_t
     for (uint32_t k = 0; k < 4; k++) at[k] = records + (p + k < count ? p + k : count - 1);
 }
 
-// The Local groups of four records, widened, as x, y and z rows.
-__attribute__((always_inline)) inline void LoadLocal4(Rows4& d, Vertex* const (&at)[4])
+// Four Local groups (of vertices, vertex normals or face normals), widened,
+// as x, y and z rows.
+__attribute__((always_inline)) inline void LoadLocal4(Rows4& d, const Vec3& a, const Vec3& b, const Vec3& c,
+                                                      const Vec3& e)
 {
-    Floats4 x = Load3(at[0]->Local), y = Load3(at[1]->Local), z = Load3(at[2]->Local);
-    Floats4 w = Load3(at[3]->Local);   // its lane 3 (World.x) is not used
+    Floats4 x = Load3(a), y = Load3(b), z = Load3(c);
+    Floats4 w = Load3(e);   // its lane 3 (the float after the group) is not used
     Transpose(x, y, z, w);
     Widen4(d, x, y, z);
+}
+
+__attribute__((always_inline)) inline void LoadLocal4(Rows4& d, Vertex* const (&at)[4])
+{
+    LoadLocal4(d, at[0]->Local, at[1]->Local, at[2]->Local, at[3]->Local);
 }
 
 // World, then view (the camera subtracted in float), then clip, of four
@@ -306,11 +313,8 @@ PIPELINE_LOOP uint32_t CullObject(T3DObject* owner, const WideMatrix& rotation, 
     uint32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         Face* const f = faces + i;
-        Floats4 x = Load3(f[0].Normal.Local), y = Load3(f[1].Normal.Local), z = Load3(f[2].Normal.Local);
-        Floats4 w = Load3(f[3].Normal.Local);   // its lane 3 (World.x) is not used
-        Transpose(x, y, z, w);
         Rows4 local;
-        Widen4(local, x, y, z);
+        LoadLocal4(local, f[0].Normal.Local, f[1].Normal.Local, f[2].Normal.Local, f[3].Normal.Local);
         const Floats4 wx = Row(rotation, 0, local), wy = Row(rotation, 1, local), wz = Row(rotation, 2, local);
         StoreWorld(f, wx, wy, wz);
         Rows4 world;
