@@ -4,6 +4,25 @@
 
 #include "import3ds/T3dsInternal.h"
 
+namespace {
+
+// "    LABELX: x, Y: y, Z: z" at indent for a point's three floats; the caller
+// goes on with the line or ends it.
+TraceWriter& TracePoint(int indent, const char* label, const float* p)
+{
+    return TraceAt(indent)
+        .Text("    ")
+        .String(label)
+        .Text("X: ")
+        .Fixed(p[0])
+        .Text(", Y: ")
+        .Fixed(p[1])
+        .Text(", Z: ")
+        .Fixed(p[2]);
+}
+
+}   // namespace
+
 int DecodeRgbFloat(ChunkInput& f, int indent, long)
 {
     float rgb[3];
@@ -31,7 +50,7 @@ int DecodeLight(ChunkInput& f, int indent, long end)
 {
     float p[3];
     if (!ReadF32s(f, p, 3)) return StatusOk;   // no position: the sub-chunks are not walked either
-    TraceAt(indent).Text("    X: ").Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]).Char('\n');
+    TracePoint(indent, "", p).Char('\n');
     WalkChunks(f, indent, end);
     return StatusOk;
 }
@@ -40,8 +59,7 @@ int DecodeSpotlight(ChunkInput& f, int indent, long)
 {
     float s[5];   // target x, y, z; hotspot; falloff
     if (!ReadF32s(f, s, 5)) return StatusOk;
-    TraceAt(indent).Text("    Target X: ").Fixed(s[0]).Text(", Y: ").Fixed(s[1]).Text(", Z: ").Fixed(s[2]);
-    LoadTrace.Text("; Hotspot ").Fixed(s[3]).Text(", Falloff ").Fixed(s[4]).Char('\n');
+    TracePoint(indent, "Target ", s).Text("; Hotspot ").Fixed(s[3]).Text(", Falloff ").Fixed(s[4]).Char('\n');
     return StatusOk;
 }
 
@@ -50,15 +68,8 @@ int DecodeCamera(ChunkInput& f, int indent, long)
 {
     float c[8];   // position x, y, z; target x, y, z; bank; lens
     if (!ReadF32s(f, c, 8)) return StatusOk;
-    TraceAt(indent)
-        .Text("    Position: X: ")
-        .Fixed(c[0])
-        .Text(", Y: ")
-        .Fixed(c[1])
-        .Text(", Z: ")
-        .Fixed(c[2])
-        .Char('\n');
-    TraceAt(indent).Text("    Target: X: ").Fixed(c[3]).Text(", Y: ").Fixed(c[4]).Text(", Z: ").Fixed(c[5]).Char('\n');
+    TracePoint(indent, "Position: ", c).Char('\n');
+    TracePoint(indent, "Target: ", c + 3).Char('\n');
     TraceAt(indent).Text("    Bank: ").Fixed(c[6]).Text(", Lens: ").Fixed(c[7]).Char('\n');
     return StatusOk;
 }
