@@ -122,3 +122,10 @@ inline void CountRead(uint64_t bytes) { CurrentLoad.Stats.BytesRead += bytes; }
 extern TraceWriter LoadTrace;
 // A trace line's start: indent spaces ("%*s" with "").
 inline TraceWriter& TraceAt(int indent) { return LoadTrace.Spaces(indent); }
+// A point's three floats after `lead` (which ends in "X: "): "LEADx, Y: y, Z: z";
+// the caller goes on with the line or ends it.
+template <size_t N>
+inline TraceWriter& TracePoint(int indent, const char (&lead)[N], const float* p)
+{
+    return TraceAt(indent).Text(lead).Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]);
+}

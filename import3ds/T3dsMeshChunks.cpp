@@ -27,7 +27,7 @@ int DecodeVertexList(ChunkInput& f, int indent, long)
         float p[3];
         if (!ReadF32s(f, p, 3)) return StatusOk;
         // "%*s    X: %f, Y: %f, Z: %f\n"
-        TraceAt(indent).Text("    X: ").Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]).Char('\n');
+        TracePoint(indent, "    X: ", p).Char('\n');
         if (CurrentLoad.Stats.Vertices >= CurrentLoad.VertexRoom) CurrentLoad.Stats.VerticesDropped++;
         else if (TargetMesh->AddVertex(p[0], -p[2], p[1]) == StatusOk)   // the file's Z is up
             CurrentLoad.Stats.Vertices++;

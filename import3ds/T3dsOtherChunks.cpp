@@ -4,25 +4,6 @@
 
 #include "import3ds/T3dsInternal.h"
 
-namespace {
-
-// "    LABELX: x, Y: y, Z: z" at indent for a point's three floats; the caller
-// goes on with the line or ends it.
-TraceWriter& TracePoint(int indent, const char* label, const float* p)
-{
-    return TraceAt(indent)
-        .Text("    ")
-        .String(label)
-        .Text("X: ")
-        .Fixed(p[0])
-        .Text(", Y: ")
-        .Fixed(p[1])
-        .Text(", Z: ")
-        .Fixed(p[2]);
-}
-
-}   // namespace
-
 int DecodeRgbFloat(ChunkInput& f, int indent, long)
 {
     float rgb[3];
@@ -50,7 +31,7 @@ int DecodeLight(ChunkInput& f, int indent, long end)
 {
     float p[3];
     if (!ReadF32s(f, p, 3)) return StatusOk;   // no position: the sub-chunks are not walked either
-    TracePoint(indent, "", p).Char('\n');
+    TracePoint(indent, "    X: ", p).Char('\n');
     WalkChunks(f, indent, end);
     return StatusOk;
 }
@@ -59,7 +40,7 @@ int DecodeSpotlight(ChunkInput& f, int indent, long)
 {
     float s[5];   // target x, y, z; hotspot; falloff
     if (!ReadF32s(f, s, 5)) return StatusOk;
-    TracePoint(indent, "Target ", s).Text("; Hotspot ").Fixed(s[3]).Text(", Falloff ").Fixed(s[4]).Char('\n');
+    TracePoint(indent, "    Target X: ", s).Text("; Hotspot ").Fixed(s[3]).Text(", Falloff ").Fixed(s[4]).Char('\n');
     return StatusOk;
 }
 
@@ -68,8 +49,8 @@ int DecodeCamera(ChunkInput& f, int indent, long)
 {
     float c[8];   // position x, y, z; target x, y, z; bank; lens
     if (!ReadF32s(f, c, 8)) return StatusOk;
-    TracePoint(indent, "Position: ", c).Char('\n');
-    TracePoint(indent, "Target: ", c + 3).Char('\n');
+    TracePoint(indent, "    Position: X: ", c).Char('\n');
+    TracePoint(indent, "    Target: X: ", c + 3).Char('\n');
     TraceAt(indent).Text("    Bank: ").Fixed(c[6]).Text(", Lens: ").Fixed(c[7]).Char('\n');
     return StatusOk;
 }
@@ -112,7 +93,7 @@ int DecodePivotPoint(ChunkInput& f, int indent, long)
 {
     float p[3];
     if (!ReadF32s(f, p, 3)) return StatusOk;
-    TraceAt(indent).Text("  Pivot at X: ").Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]).Char('\n');
+    TracePoint(indent, "  Pivot at X: ", p).Char('\n');
     return StatusOk;
 }
 
@@ -183,7 +164,7 @@ static bool ReadPositionKey(ChunkInput& f, int indent)
 {
     float p[3];
     if (!ReadF32s(f, p, 3)) return false;
-    TraceAt(indent).Text("             X: ").Fixed(p[0]).Text(", Y: ").Fixed(p[1]).Text(", Z: ").Fixed(p[2]).Char('\n');
+    TracePoint(indent, "             X: ", p).Char('\n');
     return true;
 }
 
@@ -203,14 +184,7 @@ static bool ReadScaleKey(ChunkInput& f, int indent)
 {
     float s[3];
     if (!ReadF32s(f, s, 3)) return false;
-    TraceAt(indent)
-        .Text("            X: ")
-        .Fixed(s[0])
-        .Text(", Y: ")
-        .Fixed(s[1])
-        .Text(", Z: ")
-        .Fixed(s[2]);   // 12 spaces
-    LoadTrace.Char('\n');
+    TracePoint(indent, "            X: ", s).Char('\n');   // 12 spaces
     return true;
 }
 
