@@ -83,11 +83,23 @@ void CountBytes(const SceneFace* records, uint32_t n, Counts low, Counts second)
 
 // Forward scatter by the key's bits selected by shift and mask: records of
 // one value keep their relative order (stable). Whole 72-byte records move,
-// in 32-byte moves where the AVX build runs.
+// in 32-byte moves where the AVX build runs. A record's slot may be anywhere
+// in the destination, where the hardware's own fetching (which follows
+// streams) cannot guess it, so the lines of the slot the record Ahead places
+// later will take are asked for before they are written.
+constexpr uint32_t Ahead = 16;
+
 PIPELINE_LOOP void Scatter(const SceneFace* from, SceneFace* to, uint32_t n, uint32_t* starts, unsigned shift,
                            uint32_t mask)
 {
-    for (uint32_t i = 0; i < n; i++) to[starts[(uint32_t(from[i].Key) >> shift) & mask]++] = from[i];
+    uint32_t i = 0;
+    for (; i + Ahead < n; i++) {
+        const SceneFace* later = to + starts[(uint32_t(from[i + Ahead].Key) >> shift) & mask];
+        __builtin_prefetch(later, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(later) + sizeof(SceneFace) - 1, 1);
+        to[starts[(uint32_t(from[i].Key) >> shift) & mask]++] = from[i];
+    }
+    for (; i < n; i++) to[starts[(uint32_t(from[i].Key) >> shift) & mask]++] = from[i];
 }
 
 // Two stable passes, low byte first, then the second byte, which therefore
