@@ -279,6 +279,7 @@ void TScene::SetupFaces()
 {
     for (uint32_t end = FaceBufferCount; end > 0;) {
         const uint32_t first = RunStart(FaceBuffer, end);
+        if (first > 0) __builtin_prefetch(FaceBuffer[first - 1].Owner);   // the next run's object, early
         const Vertex* vertices = FaceBuffer[first].Owner->Vertices;
         const Face* faces = FaceBuffer[first].Owner->Faces;
         for (uint32_t i = end; i-- > first;) {
@@ -297,6 +298,7 @@ void TScene::ShadeFaces()
 {
     for (uint32_t first = 0; first < FaceBufferCount;) {
         const uint32_t end = RunEnd(FaceBuffer, first, FaceBufferCount);
+        if (end < FaceBufferCount) __builtin_prefetch(FaceBuffer[end].Owner);   // the next run's object, early
         const T3DObject& owner = *FaceBuffer[first].Owner;
         if (owner.Shading == int32_t(ShadingMode::Flat))
             ShadeFlatRun(FaceBuffer + first, end - first, owner.Faces, Lights);
