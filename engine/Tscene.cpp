@@ -47,6 +47,7 @@ TScene::~TScene()
     std::free(VertexLight_);
     std::free(KeyCounts_);
     std::free(VisibleObjects_);
+    std::free(ObjectTrail_);
 }
 
 int32_t TScene::SetViewport(int32_t width, int32_t height)
@@ -96,17 +97,29 @@ int32_t TScene::AddObject(T3DObject* object)
     return StatusOk;
 }
 
-// Room for `objects` entries; grows only, doubling, and keeps the old block
-// when the larger one cannot be had.
+namespace {
+
+// Room for `objects` entries in a list of objects; grows only, doubling, and
+// keeps the old block when the larger one cannot be had.
+void ReserveObjectList(T3DObject**& list, uint32_t& capacity, uint32_t objects)
+{
+    if (objects <= capacity) return;
+    const uint32_t doubled = capacity > UINT32_MAX / 2 ? UINT32_MAX : capacity * 2;
+    const uint32_t room = objects > doubled ? objects : doubled;
+    void* grown = std::realloc(list, size_t(room) * sizeof(T3DObject*));
+    if (grown == nullptr) return;
+    list = static_cast<T3DObject**>(grown);
+    capacity = room;
+}
+
+}   // namespace
+
+// Room for `objects` entries in Render's list of visible objects and in its
+// trail of the object list.
 void TScene::ReserveVisibleList(uint32_t objects)
 {
-    if (objects <= VisibleCapacity_) return;
-    const uint32_t doubled = VisibleCapacity_ > UINT32_MAX / 2 ? UINT32_MAX : VisibleCapacity_ * 2;
-    const uint32_t capacity = objects > doubled ? objects : doubled;
-    void* grown = std::realloc(VisibleObjects_, size_t(capacity) * sizeof(T3DObject*));
-    if (grown == nullptr) return;
-    VisibleObjects_ = static_cast<T3DObject**>(grown);
-    VisibleCapacity_ = capacity;
+    ReserveObjectList(VisibleObjects_, VisibleCapacity_, objects);
+    ReserveObjectList(ObjectTrail_, TrailCapacity_, objects);
 }
 
 int32_t TScene::AddLight(TLight* light)

@@ -98,6 +98,9 @@ private:
     T3DObject** VisibleObjects_ = nullptr;   // owned: the frame's visible objects in list order
     uint32_t VisibleCapacity_ = 0;           // made by AddObject: room for every object added
     uint32_t ObjectsAdded_ = 0;              // by AddObject since the list was last emptied
+    T3DObject** ObjectTrail_ = nullptr;      // owned: the object list as the last frame walked it
+    uint32_t TrailCapacity_ = 0;             // made by AddObject, like VisibleCapacity_
+    uint32_t TrailCount_ = 0;
     uint32_t VisibleCount_ = 0;
     bool VisibleListed_ = false;      // false: the list could not hold them all; the cull walks Objects
     uint32_t* KeyCounts_ = nullptr;   // owned table of the sort: a count per 16-bit key, all zero between sorts

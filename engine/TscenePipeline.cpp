@@ -395,6 +395,22 @@ __attribute__((always_inline)) inline void PrefetchVertices(const T3DObject& obj
     }
 }
 
+// The object list is a chain of separately allocated objects: walking it,
+// each object's fields wait for the link in the one before. The objects the
+// last frame met a few steps further on are asked for ahead instead (the
+// trail). A list changed since then only makes some of these requests
+// useless: the walk itself follows the links. Only the address is formed
+// from a trail entry, which may name an object since removed; it is never
+// read through.
+constexpr uint32_t TrailAhead = 8;
+
+__attribute__((always_inline)) inline void PrefetchObject(const T3DObject* obj)
+{
+    const char* at = reinterpret_cast<const char*>(obj);
+    for (size_t line = 0; line < sizeof(T3DObject); line += 64) __builtin_prefetch(at + line);
+    __builtin_prefetch(at + sizeof(T3DObject) - 1);
+}
+
 // The vertices and vertex normals of one object that passed the sphere test.
 void TransformObject(T3DObject& obj, const WideMatrix& view, const Floats4& camera, const WideMatrix& projection)
 {
@@ -450,7 +466,11 @@ void TScene::TransformVisibleObjects()
     const Floats4 camera{CameraPosition.x, CameraPosition.y, CameraPosition.z, 0.0f};
     VisibleCount_ = 0;
     VisibleListed_ = true;
+    const uint32_t trailed = TrailCount_;
+    TrailCount_ = 0;
     for (T3DObject* obj = Objects; obj != nullptr; obj = obj->Next) {
+        if (TrailCount_ + TrailAhead < trailed) PrefetchObject(ObjectTrail_[TrailCount_ + TrailAhead]);
+        if (TrailCount_ < TrailCapacity_) ObjectTrail_[TrailCount_++] = obj;
         const Floats4 relative{obj->Position.x - CameraPosition.x, obj->Position.y - CameraPosition.y,
                                obj->Position.z - CameraPosition.z, 1.0f};
         const Floats4 centre = Times4(projection, Times4(view, relative));

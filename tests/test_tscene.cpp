@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "tests/support/FailingAllocations.h"
@@ -675,6 +676,65 @@ TEST(TSceneFrame, ObjectsLinkedByHandGiveTheSameRecords)
         for (int count : {1, 0}) {
             SCOPED_TRACE(count);
             EXPECT_EQ(ThousandSolids(shading, count).HashOfFrames(60), added);
+        }
+    }
+}
+
+// Render asks ahead for the objects the last frame met in the list. A list
+// changed between frames (objects unlinked and destroyed, the rest linked by
+// hand in another order) gives the records a scene that always had that list
+// gives, and no destroyed object is read (the sanitizer build checks that).
+TEST(TSceneFrame, AListChangedBetweenFramesRendersAsOneThatNeverChanged)
+{
+    for (ShadingMode shading : {ShadingMode::Flat, ShadingMode::Gouraud}) {
+        SCOPED_TRACE(int(shading));
+        std::vector<std::unique_ptr<T3DObject>> solids;
+        Scene640 changed;
+        TLight light;
+        light.SetPosition(0, 0, -100);
+        changed.AddLight(&light);
+        for (int i = 0; i < 40; i++) {
+            solids.push_back(std::make_unique<T3DObject>());
+            T3DObject& o = *solids.back();
+            o.MakeSolid(Dodecahedron);
+            o.SetShading(int32_t(shading));
+            o.SetPosition(float(30 * (i % 8) - 105), float(30 * (i / 8) - 60), 250.0f);
+            o.Rotate(0.1f * float(i), 0.2f, 0.3f);
+            changed.AddObject(&o);
+        }
+        for (int frame = 0; frame < 3; frame++) changed.Render();
+
+        // Every other object destroyed; the rest linked from the first to the last.
+        T3DObject* head = nullptr;
+        for (size_t i = 0; i < solids.size(); i++) {
+            if (i % 2 == 0) {
+                solids[i].reset();
+                continue;
+            }
+            solids[i]->Next = head;
+            head = solids[i].get();
+        }
+        changed.Objects = head;
+        const uint32_t n = changed.Render();
+        ASSERT_GT(n, 0u);
+        const std::vector<SceneFace> records(changed.FaceBuffer, changed.FaceBuffer + n);
+
+        Scene640 fresh;
+        fresh.AddLight(&light);
+        fresh.Objects = head;
+        ASSERT_EQ(fresh.Render(), n);
+        for (uint32_t i = 0; i < n; i++) {
+            SCOPED_TRACE(i);
+            const SceneFace& a = records[i];
+            const SceneFace& b = fresh.FaceBuffer[i];
+            EXPECT_EQ(a.Key, b.Key);
+            EXPECT_EQ(a.FaceIndex, b.FaceIndex);
+            EXPECT_EQ(a.Owner, b.Owner);
+            EXPECT_EQ(std::memcmp(a.Corner, b.Corner, sizeof a.Corner), 0);
+            EXPECT_EQ(std::memcmp(&a.Color, &b.Color, sizeof a.Color), 0);
+            if (shading == ShadingMode::Gouraud) {
+                EXPECT_EQ(std::memcmp(a.Intensity, b.Intensity, sizeof a.Intensity), 0);
+            }
         }
     }
 }
