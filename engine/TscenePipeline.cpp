@@ -172,11 +172,38 @@ __attribute__((always_inline)) inline void TransformGroup(Vertex* const (&at)[4]
     }
 }
 
+// The cache lines of the next object's array, asked for a few at a time as
+// the current object's groups of four go by. Asked for all at once, the
+// requests fill the core's miss buffers and the transform waits on them;
+// spread, they overlap the arithmetic. Rest() asks for what the groups did not
+// cover. Kept inline: GCC drops a call to a function whose only effect is a
+// prefetch.
+struct LinesAhead {
+    const char* At;
+    const char* End;
+    __attribute__((always_inline)) inline void Step()
+    {
+        for (int k = 0; k < 4 && At < End; k++, At += 64) __builtin_prefetch(At);
+    }
+    __attribute__((always_inline)) inline void Rest()
+    {
+        for (; At < End; At += 64) __builtin_prefetch(At);
+    }
+};
+
+// The lines of `count` records at `records`, none for a null array.
+LinesAhead LinesOf(const Vertex* records, uint32_t count)
+{
+    const char* at = reinterpret_cast<const char*>(records);
+    return LinesAhead{at, records ? at + size_t(count) * sizeof(Vertex) : at};
+}
+
 PIPELINE_LOOP void TransformVertices(Vertex* vertices, uint32_t count, const WideMatrix& world, const WideMatrix& view,
-                                     const Floats4& camera, const WideMatrix& projection)
+                                     const Floats4& camera, const WideMatrix& projection, LinesAhead& ahead)
 {
     Vertex* at[4];
     for (uint32_t p = 0; p < count; p += 4) {
+        ahead.Step();
         GroupOf4(at, vertices, count, p);
         TransformGroup(at, world, view, camera, projection);
     }
@@ -184,10 +211,11 @@ PIPELINE_LOOP void TransformVertices(Vertex* vertices, uint32_t count, const Wid
 
 // Normals are directions: rotation is the world matrix with its translation
 // cleared. Four at a time as above; only World is stored, 12 bytes a record.
-PIPELINE_LOOP void RotateVertexNormals(Vertex* normals, uint32_t count, const WideMatrix& rotation)
+PIPELINE_LOOP void RotateVertexNormals(Vertex* normals, uint32_t count, const WideMatrix& rotation, LinesAhead& ahead)
 {
     Vertex* at[4];
     for (uint32_t p = 0; p < count; p += 4) {
+        ahead.Step();
         GroupOf4(at, normals, count, p);
         Rows4 d;
         LoadLocal4(d, at);
@@ -379,22 +407,6 @@ void TScene::BuildProjectionMatrix()
 
 namespace {
 
-// Asks for the cache lines of an object's vertex arrays ahead of its
-// transform. A small mesh's arrays are a few cache lines each, too short for
-// the hardware's stream detection to fetch ahead, so without this every group
-// of four starts with a miss. Kept inline: GCC drops a call to a function
-// whose only effect is a prefetch.
-__attribute__((always_inline)) inline void PrefetchVertices(const T3DObject& obj)
-{
-    const size_t bytes = size_t(obj.VertexCount) * sizeof(Vertex);
-    const char* vertices = reinterpret_cast<const char*>(obj.Vertices);
-    const char* normals = reinterpret_cast<const char*>(obj.VertexNormals);
-    for (size_t at = 0; at < bytes; at += 64) {
-        __builtin_prefetch(vertices + at);
-        if (obj.NormalsValid) __builtin_prefetch(normals + at);
-    }
-}
-
 // The object list is a chain of separately allocated objects: walking it,
 // each object's fields wait for the link in the one before. The objects the
 // last frame met a few steps further on are asked for ahead instead (the
@@ -412,17 +424,27 @@ __attribute__((always_inline)) inline void PrefetchObject(const T3DObject* obj)
 }
 
 // The vertices and vertex normals of one object that passed the sphere test.
-void TransformObject(T3DObject& obj, const WideMatrix& view, const Floats4& camera, const WideMatrix& projection)
+// The arrays of `next`, the object transformed after it, are asked for while
+// its groups go by: the vertices during the vertex transform, the normals
+// during the normal rotation. A small mesh's arrays are a few cache lines
+// each, too short for the hardware's stream detection to fetch ahead, so
+// without this every group of four starts with a miss.
+void TransformObject(T3DObject& obj, const WideMatrix& view, const Floats4& camera, const WideMatrix& projection,
+                     const T3DObject* next = nullptr)
 {
+    LinesAhead ahead = next ? LinesOf(next->Vertices, next->VertexCount) : LinesAhead{nullptr, nullptr};
     obj.WorldMatrix.SetIdentity();
     SetRotationElements(obj.WorldMatrix, obj.Rotation.x, obj.Rotation.y, obj.Rotation.z);
     obj.WorldMatrix.e[12] = obj.Position.x;
     obj.WorldMatrix.e[13] = obj.Position.y;
     obj.WorldMatrix.e[14] = obj.Position.z;
-    TransformVertices(obj.Vertices, obj.VertexCount, Widen(obj.WorldMatrix), view, camera, projection);
+    TransformVertices(obj.Vertices, obj.VertexCount, Widen(obj.WorldMatrix), view, camera, projection, ahead);
+    ahead.Rest();
 
     obj.WorldMatrix.e[12] = obj.WorldMatrix.e[13] = obj.WorldMatrix.e[14] = 0.0f;   // rotation only from here
-    if (obj.NormalsValid) RotateVertexNormals(obj.VertexNormals, obj.VertexCount, Widen(obj.WorldMatrix));
+    ahead = next && next->NormalsValid ? LinesOf(next->VertexNormals, next->VertexCount) : LinesAhead{nullptr, nullptr};
+    if (obj.NormalsValid) RotateVertexNormals(obj.VertexNormals, obj.VertexCount, Widen(obj.WorldMatrix), ahead);
+    ahead.Rest();
 }
 
 }   // namespace
@@ -481,8 +503,7 @@ void TScene::TransformVisibleObjects()
         TransformObject(*obj, view, camera, projection);
     }
     for (uint32_t k = VisibleCount_; k-- > 0;) {
-        if (k > 0) PrefetchVertices(*VisibleObjects_[k - 1]);
-        TransformObject(*VisibleObjects_[k], view, camera, projection);
+        TransformObject(*VisibleObjects_[k], view, camera, projection, k > 0 ? VisibleObjects_[k - 1] : nullptr);
     }
 }
 
