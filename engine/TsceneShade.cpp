@@ -10,6 +10,10 @@
 #include "engine/Tscene.h"
 #include "engine/TsceneLanes.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int LightmapColumn = 128;   // lighting reads this column only
@@ -31,6 +35,23 @@ inline const uint8_t* LightmapRow(const TLight& light, double scaled)
 }
 
 const uint8_t* LightmapEntry(const TLight& light, double c) { return LightmapRow(light, (c + 1.0) * 64.0); }
+
+// float(std::sqrt(x)) of four double lanes: each root correctly rounded as
+// std::sqrt rounds it, then rounded to float. On x86-64 two SSE2 instructions
+// (part of every target the pipeline's loops are built for, so each clone
+// takes the same two), with no check for a negative argument: std::sqrt's
+// test for one (to set errno) is a compare and a branch per lane, and a sum of
+// squares is never negative.
+inline Floats4 FloatRoots(const Lanes4& x)
+{
+#if defined(__SSE2__)
+    const __m128 low = _mm_cvtpd_ps(_mm_sqrt_pd(__m128d{x[0], x[1]}));
+    const __m128 high = _mm_cvtpd_ps(_mm_sqrt_pd(__m128d{x[2], x[3]}));
+    return Floats4(_mm_movelh_ps(low, high));
+#else
+    return Floats4{float(std::sqrt(x[0])), float(std::sqrt(x[1])), float(std::sqrt(x[2])), float(std::sqrt(x[3]))};
+#endif
+}
 
 // A byte scaled by a lightmap byte: (m * v) >> 8.
 inline uint8_t Scaled(uint8_t v, uint8_t m) { return uint8_t((m * v) >> 8); }
@@ -105,10 +126,8 @@ constexpr uint16_t NotLit = 0xFFFF;
 // LightAt's test and cosine for four points (float lanes) and normals (double
 // lanes) at once: lit marks the lanes the light reaches (a table, within range,
 // not at its position), scaled holds (c + 1) * 64 in them for LightmapRow.
-// False when no lane is lit (scaled is then not computed). These are the lane
-// operations of ShadeFlatFour's light loop, which keeps its own copy: built
-// from this helper, GCC gives the flat pass other registers and spills, and
-// the flat pass is kept as the instructions it was measured with.
+// False when no lane is lit (scaled is then not computed). The flat pass
+// (ShadeFlatFour) and the Gouraud pass (LightVertices) both light through it.
 __attribute__((always_inline)) inline bool ScaledCosines(const TLight& light, const Floats4& px, const Floats4& py,
                                                          const Floats4& pz, const Lanes4& nx, const Lanes4& ny,
                                                          const Lanes4& nz, Ints4& lit, Lanes4& scaled)
@@ -118,8 +137,7 @@ __attribute__((always_inline)) inline bool ScaledCosines(const TLight& light, co
     const Lanes4 wx = __builtin_convertvector(dx, Lanes4), wy = __builtin_convertvector(dy, Lanes4),
                  wz = __builtin_convertvector(dz, Lanes4);
     const Lanes4 squared = (wx * wx + wy * wy) + wz * wz;
-    const Floats4 dist{float(std::sqrt(squared[0])), float(std::sqrt(squared[1])), float(std::sqrt(squared[2])),
-                       float(std::sqrt(squared[3]))};
+    const Floats4 dist = FloatRoots(squared);
     lit = (dist < light.Range) & (dist != 0.0f);
     if ((lit[0] | lit[1] | lit[2] | lit[3]) == 0) return false;
     const Floats4 divisor =
@@ -131,14 +149,27 @@ __attribute__((always_inline)) inline bool ScaledCosines(const TLight& light, co
     return true;
 }
 
+// The offsets of LightmapRow's entries (each one's red byte) in the table for
+// four lanes of scaled cosines: the same clamp to 0..128 (NaN and negatives 0)
+// taken in double before the one truncation, so every lane picks the row
+// LightmapRow picks.
+inline Ints4 LightmapRows(const Lanes4& scaled)
+{
+    const Longs4 top = Longs4(scaled >= 128.0), inside = Longs4(scaled > 0.0) & ~top;
+    const Lanes4 held = Lanes4((Longs4(scaled) & inside) | (Longs4(Lanes4{128, 128, 128, 128}) & top));
+    return (128 - __builtin_convertvector(held, Ints4)) * LightmapRowBytes + LightmapColumn * 3;
+}
+
 // Flat lighting of one owner's run: what ShadeFlat does record by record,
 // with the owner's faces and the light list read once.
 // Four records at a time (one per lane), light by light in list order: the
 // same float differences and quotients and double sums, square root and
-// products as LightAt, lane by lane, and each lane's lightmap entry applied
-// as LightAt's caller applies it. Lanes are independent, so the four long
-// chains of one light run side by side.
-inline void ShadeFlatFour(SceneFace* r, const Face* faces, const TLight* lights)
+// products as LightAt, lane by lane (ScaledCosines, LightmapRows), and each
+// lit lane's lightmap entry applied as LightAt's caller applies it. Lanes are
+// independent, so the four long chains of one light run side by side. Built
+// into each clone of ShadeFlatRun, so the wide targets run it in their own
+// registers and instructions.
+__attribute__((always_inline)) inline void ShadeFlatFour(SceneFace* r, const Face* faces, const TLight* lights)
 {
     const Vec3* n[4] = {&faces[r[0].FaceIndex].Normal.World, &faces[r[1].FaceIndex].Normal.World,
                         &faces[r[2].FaceIndex].Normal.World, &faces[r[3].FaceIndex].Normal.World};
@@ -149,23 +180,12 @@ inline void ShadeFlatFour(SceneFace* r, const Face* faces, const TLight* lights)
     const Lanes4 ny{n[0]->y, n[1]->y, n[2]->y, n[3]->y};
     const Lanes4 nz{n[0]->z, n[1]->z, n[2]->z, n[3]->z};
     for (const TLight* light = lights; light != nullptr; light = light->Next) {
-        if (light->Lightmap == nullptr) continue;
-        const Floats4 dx = px - light->Position.x, dy = py - light->Position.y, dz = pz - light->Position.z;
-        const Lanes4 wx = __builtin_convertvector(dx, Lanes4), wy = __builtin_convertvector(dy, Lanes4),
-                     wz = __builtin_convertvector(dz, Lanes4);
-        const Lanes4 squared = (wx * wx + wy * wy) + wz * wz;
-        const Floats4 dist{float(std::sqrt(squared[0])), float(std::sqrt(squared[1])), float(std::sqrt(squared[2])),
-                           float(std::sqrt(squared[3]))};
-        const Ints4 lit = (dist < light->Range) & (dist != 0.0f);
-        if ((lit[0] | lit[1] | lit[2] | lit[3]) == 0) continue;
-        const Floats4 divisor =
-            Floats4(Ints4(dist) & lit) + Floats4(~lit & Ints4(Floats4{1, 1, 1, 1}));   // 1 in unlit lanes
-        const Floats4 ux = dx / divisor, uy = dy / divisor, uz = dz / divisor;
-        const Lanes4 c = (__builtin_convertvector(ux, Lanes4) * nx + __builtin_convertvector(uy, Lanes4) * ny) +
-                         __builtin_convertvector(uz, Lanes4) * nz;
-        const Lanes4 scaled = (c + 1.0) * 64.0;
+        Ints4 lit;
+        Lanes4 scaled;
+        if (!ScaledCosines(*light, px, py, pz, nx, ny, nz, lit, scaled)) continue;
+        const Ints4 row = LightmapRows(scaled);
         for (int k = 0; k < 4; k++)
-            if (lit[k] != 0) LightColor(r[k].Color, LightmapRow(*light, scaled[k]));
+            if (lit[k] != 0) LightColor(r[k].Color, light->Lightmap + row[k]);
     }
 }
 
@@ -181,16 +201,6 @@ PIPELINE_LOOP void ShadeFlatRun(SceneFace* records, uint32_t count, const Face* 
             if (m != nullptr) LightColor(face.Color, m);
         }
     }
-}
-
-// LightmapRow's offsets of the red byte for four lanes of scaled cosines: the
-// same clamp to 0..128 (NaN and negatives 0) taken in double before the one
-// truncation, so every lane picks the row LightmapRow picks.
-inline Ints4 LightmapRows(const Lanes4& scaled)
-{
-    const Longs4 top = Longs4(scaled >= 128.0), inside = Longs4(scaled > 0.0) & ~top;
-    const Lanes4 held = Lanes4((Longs4(scaled) & inside) | (Longs4(Lanes4{128, 128, 128, 128}) & top));
-    return (128 - __builtin_convertvector(held, Ints4)) * LightmapRowBytes + LightmapColumn * 3;
 }
 
 // Gouraud intensities of `count` vertices, each what CornerIntensity gives it:

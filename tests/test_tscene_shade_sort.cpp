@@ -95,12 +95,13 @@ TEST(ShadeGouraud, IntensityPerCornerFromTheVertexNormals)
     EXPECT_EQ(face.Record.Color.r, 31);   // Draw multiplies colour and intensity
 }
 
-// Render lights a Gouraud mesh's vertices four at a time and the rest one by
-// one; every corner must get what the one-corner rule gives it. Solids of 4,
-// 6, 8, 12 and 20 vertices (groups of four and remainders of 2), three lights
-// in list order: one at a vertex's clip position whose range cuts through the
-// groups, one without a table, one as the application places it.
-TEST(ShadeGouraud, RenderGivesEveryCornerTheOneCornerIntensity)
+// Render lights a run four records (flat) or four vertices (Gouraud) at a
+// time and the rest one by one; every record must get what the one-face rule
+// gives it. Solids of 4, 6, 8, 12 and 20 vertices (groups of four and
+// remainders), three lights in list order: one at a drawn corner's clip
+// position whose range cuts through the groups, one without a table, one as
+// the application places it.
+void CheckRenderAgainstOneFace(ShadingMode mode)
 {
     Scene640 scene;
     scene.SetCameraPosition(0, 0, -600);
@@ -109,7 +110,7 @@ TEST(ShadeGouraud, RenderGivesEveryCornerTheOneCornerIntensity)
     for (int j = 0; j < 5; j++) {
         solids[j].MakeSolid(kinds[j]);
         solids[j].SetColor(31, 31, 31);
-        solids[j].SetShading(int32_t(ShadingMode::Gouraud));
+        solids[j].SetShading(int32_t(mode));
         solids[j].SetPosition(float(60 * j - 120), float(10 * j), 0);
         solids[j].Rotate(0.3f * float(j), 0.2f, 0.1f);
         scene.AddObject(&solids[j]);
@@ -118,12 +119,12 @@ TEST(ShadeGouraud, RenderGivesEveryCornerTheOneCornerIntensity)
     placed.SetPosition(0, 0, 250);
     std::free(tableless.Lightmap);
     tableless.Lightmap = nullptr;
-    scene.AddLight(&nearby);   // last in the list: its byte shows on corners the others left lit
+    scene.AddLight(&nearby);   // last in the list: its byte shows on faces the others left lit
     scene.AddLight(&tableless);
     scene.AddLight(&placed);
     ASSERT_GT(scene.Render(), 0u);
 
-    // The nearby light sits on a corner of a drawn dodecahedron face (its clip
+    // The nearby light sits on corner 0 of a drawn dodecahedron face (its clip
     // position is the same in the next frame) and reaches the closer half of
     // that solid's vertices.
     const T3DObject& d = solids[4];
@@ -149,12 +150,22 @@ TEST(ShadeGouraud, RenderGivesEveryCornerTheOneCornerIntensity)
         SceneFace one = r;   // Render has divided the corners: set them back to the clip positions
         const Face& f = r.Owner->Faces[r.FaceIndex];
         for (int k = 0; k < 3; k++) one.Corner[k] = r.Owner->Vertices[f.Index[k]].Clip;
-        scene.ShadeGouraud(one, scene.Lights);
-        for (int k = 0; k < 3; k++) EXPECT_EQ(r.Intensity[k], one.Intensity[k]) << "corner " << k;
+        one.Color = f.Color;
+        scene.ShadeFace(one, scene.Lights);
+        EXPECT_EQ(r.Color.r, one.Color.r);
+        EXPECT_EQ(r.Color.g, one.Color.g);
+        EXPECT_EQ(r.Color.b, one.Color.b);
+        if (mode == ShadingMode::Gouraud) {
+            for (int k = 0; k < 3; k++) EXPECT_EQ(r.Intensity[k], one.Intensity[k]) << "corner " << k;
+        }
         seen[size_t(r.Owner - solids)]++;
     }
     for (uint32_t n : seen) EXPECT_GT(n, 0u);   // every solid in view
 }
+
+TEST(ShadeFlat, RenderGivesEveryRecordTheOneFaceColour) { CheckRenderAgainstOneFace(ShadingMode::Flat); }
+
+TEST(ShadeGouraud, RenderGivesEveryCornerTheOneCornerIntensity) { CheckRenderAgainstOneFace(ShadingMode::Gouraud); }
 
 // Gouraud reads only the red byte; flat reads all three.
 TEST(ShadeFaceDispatch, RedFreeLightmapAndShadingModes)
