@@ -118,6 +118,17 @@ inline uint32_t RunStart(const SceneFace* records, uint32_t end)
     return first;
 }
 
+// Asks for every cache line of one field across an array of vertex records:
+// a mesh's few lines are too short a stream for the hardware to fetch ahead.
+template <typename Field>
+inline void PrefetchField(const Field* first, const Field* last)
+{
+    const char* line = reinterpret_cast<const char*>(first);
+    const char* end = reinterpret_cast<const char*>(last + 1) - 1;
+    for (; line < end; line += 64) __builtin_prefetch(line);
+    __builtin_prefetch(end);
+}
+
 // What ShadeGouraud gives a corner depends on its vertex alone (the clip
 // position and the vertex normal), so a run computes each vertex's intensity
 // once: NotLit marks a vertex not yet met in this run.
@@ -287,9 +298,18 @@ int TScene::ShadeGouraud(SceneFace& face, TLight* lights)
 // others, so the order leaves every record as it is.
 void TScene::SetupFaces()
 {
-    for (uint32_t end = FaceBufferCount; end > 0;) {
-        const uint32_t first = RunStart(FaceBuffer, end);
-        if (first > 0) __builtin_prefetch(FaceBuffer[first - 1].Owner);   // the next run's object, early
+    if (FaceBufferCount == 0) return;
+    uint32_t end = FaceBufferCount;
+    uint32_t first = RunStart(FaceBuffer, end);
+    for (;;) {
+        const uint32_t next = first > 0 ? RunStart(FaceBuffer, first) : 0;
+        if (next > 0) __builtin_prefetch(FaceBuffer[next - 1].Owner);   // the object two runs on
+        if (first > 0) {
+            // The next run's corners, which its records read by index. Its
+            // object has vertices: the cull emits only faces whose corners it has.
+            const T3DObject& ahead = *FaceBuffer[first - 1].Owner;
+            PrefetchField(&ahead.Vertices[0].Clip, &ahead.Vertices[ahead.VertexCount - 1].Clip);
+        }
         const Vertex* vertices = FaceBuffer[first].Owner->Vertices;
         const Face* faces = FaceBuffer[first].Owner->Faces;
         for (uint32_t i = end; i-- > first;) {
@@ -300,7 +320,9 @@ void TScene::SetupFaces()
             record.Corner[2] = vertices[f.Index[2]].Clip;
             record.Color = f.Color;
         }
+        if (first == 0) break;
         end = first;
+        first = next;
     }
 }
 
@@ -333,10 +355,18 @@ void TScene::ShadeGouraudRun(uint32_t first, uint32_t end)
     const T3DObject& owner = *FaceBuffer[first].Owner;
     if (uint64_t(end - first) * 3 >= owner.VertexCount) {
         LightVertices(owner.Vertices, owner.VertexNormals, owner.VertexCount, Lights, VertexLight_);
+        // The pointers are held in locals and each record's three intensities
+        // read before they are stored: a byte store may alias anything, and the
+        // compiler would otherwise load the pointers again after every byte.
+        SceneFace* const records = FaceBuffer;
+        const Face* const faces = owner.Faces;
+        const uint16_t* const lit = VertexLight_;
         for (uint32_t i = first; i < end; i++) {
-            SceneFace& record = FaceBuffer[i];
-            const Face& f = owner.Faces[record.FaceIndex];
-            for (int k = 0; k < 3; k++) record.Intensity[k] = uint8_t(VertexLight_[f.Index[k]]);
+            const uint32_t* index = faces[records[i].FaceIndex].Index;
+            const uint8_t a = uint8_t(lit[index[0]]), b = uint8_t(lit[index[1]]), c = uint8_t(lit[index[2]]);
+            records[i].Intensity[0] = a;
+            records[i].Intensity[1] = b;
+            records[i].Intensity[2] = c;
         }
         return;
     }
