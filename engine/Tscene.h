@@ -83,7 +83,7 @@ private:
     void BuildProjectionMatrix();
     void TransformVisibleObjects();   // sphere test, then world -> view -> clip per vertex
     int EmitFrontFaces();             // StatusGrowFailed when a face buffer could not grow
-    int EmitObjectFaces(T3DObject* obj);
+    int EmitObjectFaces(T3DObject* obj, const T3DObject* next = nullptr);
     bool ListVisible(T3DObject* obj);
     void ReserveVisibleList(uint32_t objects);
     int GrowFaceBuffers();   // both buffers to FaceBufferCount + 50 records

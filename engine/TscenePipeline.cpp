@@ -181,9 +181,9 @@ __attribute__((always_inline)) inline void TransformGroup(Vertex* const (&at)[4]
 struct LinesAhead {
     const char* At;
     const char* End;
-    __attribute__((always_inline)) inline void Step()
+    __attribute__((always_inline)) inline void Step(int lines = 4)
     {
-        for (int k = 0; k < 4 && At < End; k++, At += 64) __builtin_prefetch(At);
+        for (int k = 0; k < lines && At < End; k++, At += 64) __builtin_prefetch(At);
     }
     __attribute__((always_inline)) inline void Rest()
     {
@@ -329,9 +329,10 @@ inline void StoreWorld(Face* f, const Floats4& wx, const Floats4& wy, const Floa
 // each face normal rotated into Normal.World and tested in the same step,
 // four faces side by side (lane j the face i + j), then the kept ones emitted
 // in face order. The faces past the last whole four take the one-face path,
-// which gives the same bits. Returns the records started.
+// which gives the same bits. Two lines of `ahead` are asked for per four
+// faces. Returns the records started.
 PIPELINE_LOOP uint32_t CullObject(T3DObject* owner, const WideMatrix& rotation, double cx, double cy, double cz,
-                                  SceneFace* records)
+                                  SceneFace* records, LinesAhead& ahead)
 {
     Face* const faces = owner->Faces;
     const Vertex* const vertices = owner->Vertices;
@@ -340,6 +341,7 @@ PIPELINE_LOOP uint32_t CullObject(T3DObject* owner, const WideMatrix& rotation, 
     SceneFace* out = records;
     uint32_t i = 0;
     for (; i + 4 <= count; i += 4) {
+        ahead.Step(2);
         Face* const f = faces + i;
         Rows4 local;
         LoadLocal4(local, f[0].Normal.Local, f[1].Normal.Local, f[2].Normal.Local, f[3].Normal.Local);
@@ -451,15 +453,20 @@ void TransformObject(T3DObject& obj, const WideMatrix& view, const Floats4& came
 
 // The cull of one object into FaceBuffer. An object whose faces all fit in
 // the buffer as it is takes the fused loop; otherwise the buffers grow face
-// by face, 50 records at a time, as the growth rule says.
-int TScene::EmitObjectFaces(T3DObject* obj)
+// by face, 50 records at a time, as the growth rule says. The fused loop asks
+// for the vertex lines of `next`, the object culled after this one, as its
+// faces go by: the depth keys read vertices at random indices, and the
+// object pass transformed the later objects first, so their vertices have
+// often left the cache by the time the cull reaches them.
+int TScene::EmitObjectFaces(T3DObject* obj, const T3DObject* next)
 {
+    LinesAhead ahead = next ? LinesOf(next->Vertices, next->VertexCount) : LinesAhead{nullptr, nullptr};
     const WideMatrix rotation = Widen(obj->WorldMatrix);
     const double cx = double(CameraPosition.x) - obj->Position.x;
     const double cy = double(CameraPosition.y) - obj->Position.y;
     const double cz = double(CameraPosition.z) - obj->Position.z;
     if (FaceBufferCapacity - FaceBufferCount >= obj->FaceCount) {
-        FaceBufferCount += CullObject(obj, rotation, cx, cy, cz, FaceBuffer + FaceBufferCount);
+        FaceBufferCount += CullObject(obj, rotation, cx, cy, cz, FaceBuffer + FaceBufferCount, ahead);
         return StatusOk;
     }
     RotateFaceNormals(obj->Faces, obj->FaceCount, rotation);
@@ -518,12 +525,16 @@ bool TScene::ListVisible(T3DObject* obj)
 // Cull pass: one normal rotation and one dot product per face. Back faces are
 // judged from the object's centre, not from the face. The visible objects in
 // list order: from the list the object pass made, or from the object list.
+// Each object's record is asked for two objects ahead, so that its vertex
+// array's address is at hand when the object before it asks for its lines.
 int TScene::EmitFrontFaces()
 {
     if (VisibleListed_) {
         for (uint32_t k = 0; k < VisibleCount_; k++) {
-            if (k + 1 < VisibleCount_) __builtin_prefetch(VisibleObjects_[k + 1]);
-            if (EmitObjectFaces(VisibleObjects_[k]) != StatusOk) return StatusGrowFailed;
+            if (k + 2 < VisibleCount_) __builtin_prefetch(VisibleObjects_[k + 2]);
+            if (EmitObjectFaces(VisibleObjects_[k], k + 1 < VisibleCount_ ? VisibleObjects_[k + 1] : nullptr) !=
+                StatusOk)
+                return StatusGrowFailed;
         }
         return StatusOk;
     }
