@@ -365,22 +365,35 @@ PIPELINE_LOOP uint32_t CullObject(T3DObject* owner, const WideMatrix& rotation, 
     return uint32_t(out - records);
 }
 
+// The quotients of four lanes where they are finite, else 0. A quotient q is
+// finite exactly when q - q is 0.
+inline Floats4 FiniteQuotients(const Floats4& numerator, const Floats4& divisor)
+{
+    const Floats4 q = numerator / divisor;
+    return Floats4(Ints4(q) & ((q - q) == Floats4{0, 0, 0, 0}));
+}
+
 // x / w and -y / w of the three corners where the quotient is finite, else 0;
-// z and w stay. A quotient q is finite exactly when q - q is 0.
+// z and w stay. Corners 0 and 1 share one four-lane division, (x0, -y0, x1,
+// -y1) over (w0, w0, w1, w1), and corner 2 takes another (its last two lanes
+// are not used): each lane is the one IEEE division the corner's coordinate
+// gets, and only the (x, y) pairs are stored.
 PIPELINE_LOOP void DivideRecords(SceneFace* records, uint32_t count)
 {
-    const Ints4 negateY{0, int(0x80000000u), 0, 0};
+    const Ints4 negateY{0, int(0x80000000u), 0, int(0x80000000u)};
     for (uint32_t i = 0; i < count; i++) {
-        for (Vec4& corner : records[i].Corner) {
-            Floats4 c;
-            std::memcpy(&c, &corner, sizeof c);
-            const Floats4 numerator = Floats4(Ints4(c) ^ negateY);
-            const Floats4 w{c[3], c[3], c[3], c[3]};
-            const Floats4 q = numerator / w;
-            const Floats4 kept = Floats4(Ints4(q) & ((q - q) == Floats4{0, 0, 0, 0}));
-            corner.x = kept[0];
-            corner.y = kept[1];
-        }
+        Vec4* const corner = records[i].Corner;
+        Floats4 a, b, c;
+        std::memcpy(&a, &corner[0], sizeof a);
+        std::memcpy(&b, &corner[1], sizeof b);
+        std::memcpy(&c, &corner[2], sizeof c);
+        const Lanes2 first = Lanes2(FiniteQuotients(Floats4(Ints4(__builtin_shufflevector(a, b, 0, 1, 4, 5)) ^ negateY),
+                                                    __builtin_shufflevector(a, b, 3, 3, 7, 7)));
+        const Lanes2 last =
+            Lanes2(FiniteQuotients(Floats4(Ints4(c) ^ negateY), __builtin_shufflevector(c, c, 3, 3, 3, 3)));
+        StorePair(corner[0].x, first[0]);
+        StorePair(corner[1].x, first[1]);
+        StorePair(corner[2].x, last[0]);
     }
 }
 

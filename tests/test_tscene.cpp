@@ -347,14 +347,17 @@ TEST(TSceneDivide, NormalisedCornersWithYNegated)
     object.SetPosition(0, 0, 100);
     scene.AddObject(&object);
     ASSERT_EQ(scene.Render(), 1u);
-    const Vec4& clip = object.Vertices[0].Clip;
-    const Vec4& corner = scene.FaceBuffer[0].Corner[0];
-    EXPECT_GT(clip.y, 0.0f);
-    EXPECT_EQ(corner.x, clip.x / clip.w);
-    EXPECT_EQ(corner.y, -clip.y / clip.w);
-    EXPECT_LT(corner.y, 0.0f);
-    EXPECT_EQ(corner.z, clip.z);
-    EXPECT_EQ(corner.w, clip.w);
+    EXPECT_GT(object.Vertices[0].Clip.y, 0.0f);
+    EXPECT_LT(scene.FaceBuffer[0].Corner[0].y, 0.0f);
+    for (int k = 0; k < 3; k++) {   // each corner, whichever lanes of the division it shares
+        SCOPED_TRACE(k);
+        const Vec4& clip = object.Vertices[object.Faces[0].Index[k]].Clip;
+        const Vec4& corner = scene.FaceBuffer[0].Corner[k];
+        EXPECT_EQ(corner.x, clip.x / clip.w);
+        EXPECT_EQ(corner.y, -clip.y / clip.w);
+        EXPECT_EQ(corner.z, clip.z);
+        EXPECT_EQ(corner.w, clip.w);
+    }
 }
 
 // A corner in the camera's plane has w = 0: its x and y are set to 0 (the
