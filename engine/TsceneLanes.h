@@ -1,7 +1,10 @@
 // TsceneLanes: the vector types and the build switch shared by the pipeline's
-// passes (GCC/Clang vector extensions). Every lane rounds exactly as the
-// scalar IEEE operation would, so the passes give the same bits as scalar code.
+// passes (GCC/Clang vector extensions), and their cache-line requests. Every
+// lane rounds exactly as the scalar IEEE operation would, so the passes give
+// the same bits as scalar code.
 #pragma once
+
+#include <cstdint>
 
 typedef double Lanes4 __attribute__((vector_size(32)));
 typedef float Floats4 __attribute__((vector_size(16)));
@@ -32,3 +35,14 @@ typedef float Floats8 __attribute__((vector_size(32)));
 
 // Two doubles: also the bits of two float pairs, moved as one lane each.
 typedef double Lanes2 __attribute__((vector_size(16)));
+
+// Asks for every cache line holding a byte from `first` to `last` (both
+// included), for data the passes read at addresses the hardware's stream
+// fetching cannot guess. Only addresses are formed: nothing is read. Kept
+// inline: GCC drops a call to a function whose only effect is a prefetch.
+__attribute__((always_inline)) inline void PrefetchLines(const void* first, const void* last)
+{
+    const uintptr_t end = reinterpret_cast<uintptr_t>(last);
+    for (uintptr_t line = reinterpret_cast<uintptr_t>(first) & ~uintptr_t(63); line <= end; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+}

@@ -187,7 +187,8 @@ struct LinesAhead {
     }
     __attribute__((always_inline)) inline void Rest()
     {
-        for (; At < End; At += 64) __builtin_prefetch(At);
+        if (At < End) PrefetchLines(At, End - 1);
+        At = End;
     }
 };
 
@@ -433,9 +434,7 @@ constexpr uint32_t TrailAhead = 8;
 
 __attribute__((always_inline)) inline void PrefetchObject(const T3DObject* obj)
 {
-    const char* at = reinterpret_cast<const char*>(obj);
-    for (size_t line = 0; line < sizeof(T3DObject); line += 64) __builtin_prefetch(at + line);
-    __builtin_prefetch(at + sizeof(T3DObject) - 1);
+    PrefetchLines(obj, reinterpret_cast<const char*>(obj) + sizeof(T3DObject) - 1);
 }
 
 // The vertices and vertex normals of one object that passed the sphere test.

@@ -118,17 +118,6 @@ inline uint32_t RunStart(const SceneFace* records, uint32_t end)
     return first;
 }
 
-// Asks for every cache line of one field across an array of vertex records:
-// a mesh's few lines are too short a stream for the hardware to fetch ahead.
-template <typename Field>
-inline void PrefetchField(const Field* first, const Field* last)
-{
-    const char* line = reinterpret_cast<const char*>(first);
-    const char* end = reinterpret_cast<const char*>(last + 1) - 1;
-    for (; line < end; line += 64) __builtin_prefetch(line);
-    __builtin_prefetch(end);
-}
-
 // What ShadeGouraud gives a corner depends on its vertex alone (the clip
 // position and the vertex normal), so a run computes each vertex's intensity
 // once: NotLit marks a vertex not yet met in this run.
@@ -305,10 +294,12 @@ void TScene::SetupFaces()
         const uint32_t next = first > 0 ? RunStart(FaceBuffer, first) : 0;
         if (next > 0) __builtin_prefetch(FaceBuffer[next - 1].Owner);   // the object two runs on
         if (first > 0) {
-            // The next run's corners, which its records read by index. Its
-            // object has vertices: the cull emits only faces whose corners it has.
+            // The next run's corners, which its records read by index (a
+            // mesh's few lines are too short a stream for the hardware to
+            // fetch ahead). Its object has vertices: the cull emits only
+            // faces whose corners it has.
             const T3DObject& ahead = *FaceBuffer[first - 1].Owner;
-            PrefetchField(&ahead.Vertices[0].Clip, &ahead.Vertices[ahead.VertexCount - 1].Clip);
+            PrefetchLines(&ahead.Vertices[0].Clip, &ahead.Vertices[ahead.VertexCount - 1].Clip.w);
         }
         const Vertex* vertices = FaceBuffer[first].Owner->Vertices;
         const Face* faces = FaceBuffer[first].Owner->Faces;
