@@ -4,21 +4,16 @@
 // distribution of the recorded frame times, over one or more runs. Nothing is
 // allocated or formatted per frame unless a progress line is due.
 #include <CLI/CLI.hpp>
-#include <unistd.h>
 
-#include <cinttypes>
 #include <cstdio>
 #include <memory>
 
 #include "cli/Commands.h"
-#include "cli/Measurement.h"
-#include "cli/ResultOutput.h"
-#include "cli/SceneSetup.h"
-#include "engine/ProgramClock.h"
-
-#ifndef PELVARO_BUILD_TYPE
-#define PELVARO_BUILD_TYPE "unknown"
-#endif
+#include "cli/Options.h"
+#include "cli/ProgressLine.h"
+#include "measure/Benchmark.h"
+#include "measure/Machine.h"
+#include "measure/Plot.h"
 
 namespace {
 
@@ -26,220 +21,145 @@ struct BenchOptions {
     SceneOptions scene;
     ContextOptions context;
     MeasureOptions measure;
+    int repeat = 1;
+    uint64_t seed = 0;   // 0: a new one
+    int pinCpu = -1;     // --pin-cpu; -1: rotate through the CPUs
     bool json = false;
+    std::string label;
     std::string plot;             // --plot FILE
     std::string compare;          // --compare OLD.json
+    std::string baseline;         // --baseline OTHER/pelvaro-cli
     double failIfSlower = -1.0;   // --fail-if-slower PCT; < 0: not asked
 };
 
-// The window's own figures of one run: the rate label's arithmetic, the last
-// frame's faces, and the stage times as the gauges sum them.
-struct WindowFigures {
-    int32_t frames = 0;
-    int32_t elapsedMs = 0;
-    float rate = AppModel::RateUnknown;
-    uint32_t lastFaces = 0;
-    double facesPerFrame = 0.0;
-    float orbitRadius = 0.0f;
-    double stageMs[6] = {};   // summed over the run's frames
-    std::string renderer = "none (--no-draw)";
-    std::string glVersion = "none";
-    ContextDescription gl;   // platform, device, target, vendor; empty with --no-draw
-};
+double PerFrame(double total, int frames) { return frames > 0 ? total / frames : 0.0; }
 
-WindowFigures WindowFiguresOf(const RunRecord& run)
+nlohmann::ordered_json OptionsJson(const BenchOptions& o)
 {
-    WindowFigures w;
-    w.frames = int32_t(run.frames.size());
-    w.elapsedMs = run.elapsedMs;
-    w.rate = run.rate;
-    w.lastFaces = run.lastFaces;
-    w.orbitRadius = run.orbitRadius;
-    w.facesPerFrame = run.frames.empty() ? 0.0 : double(run.totalFaces) / double(run.frames.size());
-    for (const FrameRecord& f : run.frames)
-        for (int s = 0; s < 6; s++) w.stageMs[s] += f.stageMs[s];
-    return w;
+    using Json = nlohmann::ordered_json;
+    const MeasureOptions& m = o.measure;
+    return Json{{"frames", m.seconds > 0.0 ? Json(nullptr) : Json(m.frames)},
+                {"seconds", m.seconds > 0.0 ? Json(m.seconds) : Json(nullptr)},
+                {"warmup", m.warmup},
+                {"repeat", o.repeat},
+                {"draw", !m.noDraw},
+                {"submission", m.noDraw ? Json(nullptr) : Json(DrawSubmissionName(m.submission))},
+                {"completion", m.noDraw ? Json(nullptr) : Json(FrameCompletionName(m.completion))},
+                {"pin_cpu", o.pinCpu < 0 ? Json(nullptr) : Json(o.pinCpu)},
+                {"baseline", o.baseline.empty() ? Json(nullptr) : Json(o.baseline)}};
 }
 
-// A stage's share of the six stages' sum, as the window's gauges divide.
-double StageShare(const WindowFigures& r, int stage)
+void PrintText(const BenchOptions& o, const BenchmarkOutcome& out, const RunRecord* median)
 {
-    double sum = 0.0;
-    for (double ms : r.stageMs) sum += ms;
-    return sum > 0.0 ? 100.0 * r.stageMs[stage] / sum : 0.0;
-}
-
-double PerFrame(double total, int32_t frames) { return frames > 0 ? total / frames : 0.0; }
-
-class ProgressLine : public RunProgress {
-public:
-    ProgressLine(bool shown, const MeasureOptions& o) : shown_(shown), o_(o) {}
-    // Cheap unless a quarter second has passed since the last line.
-    void Frame(int run, int frame, float rate) override
-    {
-        if (!shown_ || ProgramClockMs() - lastMs_ < 250) return;
-        lastMs_ = ProgramClockMs();
-        char text[AppModel::RateTextSize];
-        AppModel::FormatRate(rate, text);
-        std::string runText =
-            o_.runs > 1 ? "run " + std::to_string(run + 1) + " of " + std::to_string(o_.runs) + ", " : "";
-        if (o_.seconds <= 0.0)
-            std::fprintf(stderr, "\r%sframe %d of %d, %s fps ", runText.c_str(), frame, o_.frames, text);
-        else std::fprintf(stderr, "\r%sframe %d, %s fps ", runText.c_str(), frame, text);
-    }
-    void Clear()
-    {
-        if (shown_) std::fprintf(stderr, "\r\033[K");
-    }
-
-private:
-    bool shown_;
-    const MeasureOptions& o_;
-    int32_t lastMs_ = ProgramClockMs();
-};
-
-void PrintText(const BenchOptions& o, const WindowFigures& r, const SceneFigures& f)
-{
-    char rateText[AppModel::RateTextSize];
-    AppModel::FormatRate(r.rate, rateText);
+    const SceneFigures& f = out.scenes.front();
+    const MeasureOptions& m = o.measure;
     std::printf("scene:     %s\n", o.scene.Describe().c_str());
-    if (o.measure.noDraw) std::printf("renderer:  %s\n", r.renderer.c_str());
-    else std::printf("renderer:  %s, OpenGL %s\n", r.renderer.c_str(), r.glVersion.c_str());
+    if (m.noDraw) std::printf("renderer:  none (--no-draw)\n");
+    else {
+        const ContextDescription gl = DescribePanelContext();
+        std::printf("renderer:  %s, OpenGL %s\n", gl.renderer.c_str(), gl.version.c_str());
+    }
     const std::string environment = SetMesaVariables();
     if (!environment.empty()) std::printf("environment: %s (as set by the user)\n", environment.c_str());
-    if (!o.measure.noDraw)
-        std::printf("draw:      %s, each frame completed by %s\n", DrawSubmissionName(o.measure.submission),
-                    o.measure.completion == FrameCompletion::Flush ? "glFlush (fill overlaps the next frame)"
-                                                                   : "glFinish");
-    if (!o.measure.noDraw)
-        std::printf("context:   EGL %s%s%s, %s, vendor %s\n", r.gl.platform.c_str(), r.gl.device.empty() ? "" : " ",
-                    r.gl.device.c_str(), r.gl.target.c_str(), r.gl.vendor.c_str());
-    std::printf("build:     %s, pelvaro %s\n", PELVARO_BUILD_TYPE, PelvaroVersion);
-    std::printf("frames:    %d in %d ms (after %d warm-up frames)%s%s\n", r.frames, r.elapsedMs, o.measure.warmup,
-                o.measure.noDraw ? ", not drawn" : "", f.runs > 1 ? ", the median run" : "");
-    if (r.rate < 0.0f) std::printf("fps:       %s (no millisecond passed)\n", rateText);
-    else
-        std::printf("fps:       %s (%.1f), the window's rate: frames x 1000 / whole elapsed ms\n", rateText,
-                    double(r.rate));
-    std::printf("faces:     %u in the last frame, %.1f per frame\n", r.lastFaces, r.facesPerFrame);
-    const SeriesSummary& t = f.frameMs;
-    std::printf("frame ms:  median %.3f  mean %.3f  p95 %.3f  p99 %.3f  min %.3f  max %.3f  stddev %.3f\n", t.median,
-                t.mean, t.p95, t.p99, t.min, t.max, t.stddev);
-    std::printf("fps (median frame): %.1f\n", f.fpsMedian);
-    if (f.runs > 1)
-        std::printf("runs:      %d, median of medians %.3f ms, spread %.3f..%.3f ms (%.1f %%)\n", f.runs,
-                    f.spread.median, f.spread.min, f.spread.max, f.spread.percent);
+    if (!m.noDraw) {
+        const ContextDescription gl = DescribePanelContext();
+        std::printf("draw:      %s, each frame completed by %s\n", DrawSubmissionName(m.submission),
+                    m.completion == FrameCompletion::Flush ? "glFlush (fill overlaps the next frame)" : "glFinish");
+        std::printf("context:   EGL %s%s%s, %s, vendor %s\n", gl.platform.c_str(), gl.device.empty() ? "" : " ",
+                    gl.device.c_str(), gl.target.c_str(), gl.vendor.c_str());
+    }
+    std::printf("build:     %s, pelvaro %s\n", BuildType(), PelvaroVersion);
+    const RunFigures* run = MedianRun(f);
+    if (run != nullptr) {
+        std::printf("frames:    %d in %d ms (after %d warm-up frames)%s%s\n", run->frames, run->elapsedMs, m.warmup,
+                    m.noDraw ? ", not drawn" : "", f.runs.size() > 1 ? ", the median run" : "");
+        if (run->windowRateFps < 0.0) std::printf("fps:       - (no millisecond passed)\n");
+        else
+            std::printf("fps:       %.0f (%.1f), the window's rate: frames x 1000 / whole elapsed ms\n",
+                        run->windowRateFps, run->windowRateFps);
+        std::printf("faces:     %u in the last frame, %.1f per frame\n", run->lastFaces, run->facesPerFrame);
+    }
+    if (f.hasFrames) {
+        const SeriesSummary& t = f.frameMs;
+        std::printf("frame ms:  median %.3f  mean %.3f  p95 %.3f  p99 %.3f  min %.3f  max %.3f  stddev %.3f\n",
+                    t.median, t.mean, t.p95, t.p99, t.min, t.max, t.stddev);
+    }
+    std::printf("fps (median frame): %.1f\n", MedianFps(f));
+    if (f.runs.size() > 1) {
+        std::printf("runs:      %zu in rounds (seed %llu), best %.1f fps, median %.1f fps, spread %.3f..%.3f ms "
+                    "(%.1f %%)\n",
+                    f.runs.size(), static_cast<unsigned long long>(o.seed), HeadlineFps(f), MedianFps(f),
+                    f.spread.min, f.spread.max, f.spread.percent);
+        std::printf("run  cpu   start s   median ms      fps\n");
+        for (size_t i = 0; i < f.runs.size(); i++) {
+            const RunFigures& r = f.runs[i];
+            std::printf("%3zu  %3s  %8.1f  %10.3f  %7.1f\n", i + 1, r.cpu < 0 ? "-" : std::to_string(r.cpu).c_str(),
+                        r.startSeconds, r.medianMs, FpsOfMs(r.medianMs));
+        }
+    }
+    if (!f.hasFrames) return;
     std::printf("stage                mean ms    p95 ms  share of frame\n");
     for (int s = 0; s < StageLineCount; s++)
         std::printf("%-19s %8.3f  %8.3f  %6.1f%%\n", StageLineNames[s], f.stages[s].meanMs, f.stages[s].p95Ms,
                     f.stages[s].sharePercent);
     double stagesMs = 0.0;
-    for (double ms : r.stageMs) stagesMs += ms;
-    std::printf("all stages   %8.3f  of %.3f ms per frame\n", PerFrame(stagesMs, r.frames),
-                PerFrame(r.elapsedMs, r.frames));
+    for (int s = 0; s < StageOutside; s++) stagesMs += f.stages[s].meanMs;
+    if (median != nullptr)
+        std::printf("all stages   %8.3f  of %.3f ms per frame\n", stagesMs,
+                    PerFrame(median->figures.elapsedMs, median->figures.frames));
 }
 
-nlohmann::ordered_json BenchJson(const BenchOptions& o, const WindowFigures& r, const SceneFigures& f,
-                                 const std::string& noise)
-{
-    using Json = nlohmann::ordered_json;
-    char rateText[AppModel::RateTextSize];
-    AppModel::FormatRate(r.rate, rateText);
-    auto nullable = [](const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); };
-    Json doc{{"schema", ResultSchema}, {"command", "bench"}, {"version", PelvaroVersion}};
-    doc["scene"] = Json{{"layout", o.scene.layout},
-                        {"solid", o.scene.solid},
-                        {"shading", o.scene.shading},
-                        {"rotate", o.scene.rotate},
-                        {"move_camera", !o.scene.noMoveCamera},
-                        {"orbit", double(r.orbitRadius)},
-                        {"color", nullable(o.scene.color)},
-                        {"lightmap_color", nullable(o.scene.lightmapColor)},
-                        {"model", nullable(o.scene.model)},
-                        {"fit", o.scene.fit}};
-    doc["draw"] = !o.measure.noDraw;
-    doc["submission"] = o.measure.noDraw ? Json(nullptr) : Json(DrawSubmissionName(o.measure.submission));
-    doc["completion"] = o.measure.noDraw ? Json(nullptr) : Json(FrameCompletionName(o.measure.completion));
-    doc["frames"] = r.frames;
-    doc["warmup"] = o.measure.warmup;
-    doc["elapsed_ms"] = r.elapsedMs;
-    doc["ms_per_frame"] = PerFrame(r.elapsedMs, r.frames);
-    doc["fps"] = r.rate < 0.0f ? Json(nullptr) : Json(double(r.rate));
-    doc["fps_text"] = rateText;
-    doc["faces_last_frame"] = r.lastFaces;
-    doc["faces_per_frame"] = r.facesPerFrame;
-    Json stages = Json::object();
-    for (int s = 0; s < 6; s++)
-        stages[StageLineKeys[s]] =
-            Json{{"ms_per_frame", PerFrame(r.stageMs[s], r.frames)}, {"share_percent", StageShare(r, s)}};
-    doc["stages"] = stages;
-    doc["renderer"] = r.renderer;
-    doc["gl_version"] = r.glVersion;
-    doc["gl_vendor"] = nullable(r.gl.vendor);
-    doc["egl_platform"] = nullable(r.gl.platform);
-    doc["egl_device"] = nullable(r.gl.device);
-    doc["gl_target"] = nullable(r.gl.target);
-    doc["build_type"] = PELVARO_BUILD_TYPE;
-    doc["repeat"] = o.measure.runs;
-    doc["noise"] = nullable(noise);
-    doc["scenes"] = Json::array({SceneJson(f)});
-    return doc;
-}
-
-int RunBench(const BenchOptions& o)
+int RunBench(BenchOptions o)
 {
     std::string error;
-    ResultFile old;
-    if (!o.compare.empty() && !ReadResultFile(o.compare, &old, &error)) return CommandError("bench", error);
     HeadlessGLContext context;
     if (!o.measure.noDraw && !CreatePanelContext(&context, o.context, &error))
         return CommandError("bench", "no headless OpenGL context: " + error + " (--no-draw runs the engine alone)");
-    std::vector<RunRecord> runs;
-    ProgressLine progress(isatty(STDERR_FILENO) == 1, o.measure);
-    const bool measured = MeasureRuns(o.scene, o.measure, &runs, &progress, &error);
+    if (o.seed == 0) o.seed = NewSeed();
+    BenchmarkOptions b;
+    b.command = "bench";
+    b.label = o.label;
+    b.noDraw = o.measure.noDraw;
+    b.compare = o.compare;
+    b.session.rounds = o.repeat;
+    b.session.seed = o.seed;
+    b.session.onlyCpu = o.pinCpu;
+    b.session.baseline = o.baseline;
+    b.session.context = o.context;
+    b.options = OptionsJson(o);
+    const std::vector<SessionScene> scenes{SessionScene{o.scene.Describe(), o.scene, o.measure}};
+    ProgressLine progress;
+    BenchmarkOutcome out;
+    const bool measured = RunBenchmark(scenes, b, &progress, &out, &error);
     progress.Clear();
     if (!measured) return CommandError("bench", error);
-    size_t median = 0;
-    const SceneFigures figures = FiguresOf(o.scene.Describe(), o.measure, runs, &median);
-    WindowFigures window = WindowFiguresOf(runs[median]);
-    if (!o.measure.noDraw) {
-        window.gl = DescribePanelContext();
-        window.renderer = window.gl.renderer;
-        window.glVersion = window.gl.version;
+    const SceneFigures& f = out.scenes.front();
+    const std::vector<RunRecord>& runs = out.session.own.front();
+    const RunFigures* medianRun = MedianRun(f);
+    const RunRecord* median = medianRun != nullptr ? &runs[size_t(medianRun - f.runs.data())] : nullptr;
+    if (o.json) std::printf("%s\n", ResultDocument(b, out).dump().c_str());
+    else {
+        PrintText(o, out, median);
+        if (out.compared) PrintComparison(stdout, out.comparison);
     }
-    const std::string noise = NoiseVerdict(figures.spread);
-    Comparison comparison;
-    if (!o.compare.empty()) {
-        ResultFile now;
-        now.command = "bench";
-        now.scenes.push_back(ComparedFigure{figures.name, figures.fpsMedian, figures.fps});
-        comparison = Compare(now, old);
-    }
-    if (o.json) {
-        nlohmann::ordered_json doc = BenchJson(o, window, figures, noise);
-        doc["machine"] = MachineJson(o.measure.noDraw);
-        if (!o.compare.empty()) doc["comparison"] = ComparisonJson(comparison, o.compare);
-        std::printf("%s\n", doc.dump().c_str());
-    } else {
-        PrintText(o, window, figures);
-        if (!o.compare.empty()) PrintComparison(stdout, comparison, o.compare);
-    }
+    for (const std::string& note : out.notes) std::fprintf(stderr, "pelvaro-cli bench: %s\n", note.c_str());
+    const std::string noise = NoiseVerdict(f.spread);
     if (!noise.empty()) std::fprintf(stderr, "pelvaro-cli bench: %s; %s\n", noise.c_str(), NoiseHint().c_str());
-    if (!o.plot.empty()) {
+    if (!o.plot.empty() && median != nullptr) {
         std::vector<double> frameMs;
-        for (const FrameRecord& f : runs[median].frames) frameMs.push_back(f.frameMs);
+        for (const FrameRecord& r : median->frames) frameMs.push_back(r.frameMs);
         FramePlot plot;
-        plot.title = figures.name;
-        plot.subtitle = MachineLine(o.measure.noDraw) + "; " + std::to_string(figures.framesPerRun) + " frames" +
-                        (figures.runs > 1 ? ", the median of " + std::to_string(figures.runs) + " runs" : "");
+        plot.title = f.name;
+        plot.subtitle = MachineLine(o.measure.noDraw) + "; " + std::to_string(frameMs.size()) + " frames" +
+                        (f.runs.size() > 1 ? ", the median of " + std::to_string(f.runs.size()) + " runs" : "");
         plot.frameMs = frameMs.data();
         plot.count = frameMs.size();
-        plot.medianMs = figures.frameMs.median;
-        plot.p95Ms = figures.frameMs.p95;
-        for (int s = 0; s < StageLineCount; s++) plot.sharePercent[s] = figures.stages[s].sharePercent;
+        plot.medianMs = f.frameMs.median;
+        plot.p95Ms = f.frameMs.p95;
+        for (int s = 0; s < StageLineCount; s++) plot.sharePercent[s] = f.stages[s].sharePercent;
         if (!WritePlotFile(o.plot, plot, &error)) return CommandError("bench", error);
     }
-    if (o.failIfSlower >= 0.0 && SlowerThan(comparison, o.failIfSlower)) return ExitSlower;
+    if (o.failIfSlower >= 0.0 && SlowerThan(out.comparison, o.failIfSlower)) return ExitSlower;
     return ExitOk;
 }
 
@@ -256,17 +176,21 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
         "max, standard deviation, and fps from the median frame. \"fps\" is the window's rate beside them:\n"
         "frames x 1000 / whole elapsed milliseconds. Stage times come from the engine's stage clock; a\n"
         "stage's share is its mean over the mean frame, and \"outside the stages\" is the rest of the frame\n"
-        "(finishing the picture, and the loop itself), so the\n"
-        "seven shares add up to 100 %. With --repeat N each run sets the scene up afresh and warms up on its\n"
-        "own; the figures are of the median run, the spread is that of the runs' medians, and a line on\n"
-        "stderr says when the runs disagree by more than 5 %.\n"
+        "(finishing the picture, and the loop itself), so the seven shares add up to 100 %.\n"
+        "--repeat N runs the scene N times, each set up afresh after its own warm-up, one run per round, the\n"
+        "engine's thread pinned to each allowed CPU in turn. The headline fps is the best run's (other load\n"
+        "only slows a run down); the frame figures are the median run's; a line on stderr says when the runs\n"
+        "disagree by more than 5 %.\n"
         "--complete finish (glFinish) puts each frame's whole fill in that frame; flush (glFlush) lets the fill\n"
-        "overlap the next frame's engine work, as the window's buffer swap does (see the README for which\n"
-        "one predicts the window's rate on this machine).\n"
-        "--compare OLD.json judges each scene present in both results: \"faster\" or \"slower\" only when\n"
-        "the two fps intervals (the slowest to fastest run, or for a single run the middle half of its\n"
-        "frames) do not overlap, \"same within noise\" otherwise. Exit status: 0, 1 for a bad file or a\n"
-        "failed write, 2 for a usage error, 3 when --fail-if-slower finds a scene slower by more than PCT.");
+        "overlap the next frame's engine work, as the window's buffer swap does.\n"
+        "--compare OLD.json judges the scene against an earlier result: the ratio of the best runs with its\n"
+        "99 % bootstrap interval; \"faster\" or \"slower\" needs the interval clear of 1 and a change of at\n"
+        "least 3 %, \"same within noise\" the whole interval within 3 %; otherwise \"undecided: more runs\n"
+        "needed\" (one run on a side is always undecided). --baseline OTHER/pelvaro-cli runs the other build's\n"
+        "runs interleaved with this one's, each in a process of its own on the same CPU, and judges the\n"
+        "median of the rounds' ratios the same way.\n"
+        "Exit status: 0, 1 for a bad file, a failed run or a failed write, 2 for a usage error, 3 when\n"
+        "--fail-if-slower finds the scene judged slower by more than PCT.");
     AddSceneOptions(cmd, &options->scene);
     AddContextOptions(cmd, &options->context);
     MeasureOptions& m = options->measure;
@@ -279,9 +203,15 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
     cmd->add_option("--warmup", m.warmup, "Frames run before each run's measurement starts")
         ->check(CLI::Range(0, 100000000))
         ->capture_default_str();
-    cmd->add_option("--repeat", m.runs, "Independent runs of the scene, each set up afresh after its own warm-up")
+    cmd->add_option("--repeat", options->repeat,
+                    "Independent runs of the scene, one per round, each set up afresh after its own warm-up")
         ->check(CLI::Range(1, 1000))
         ->capture_default_str();
+    cmd->add_option("--seed", options->seed, "Seed of the rounds' order (printed and stored; replays a session)")
+        ->check(CLI::Range(uint64_t(1), uint64_t(UINT64_MAX)));
+    cmd->add_option("--pin-cpu", options->pinCpu,
+                    "Pin the engine's thread to this CPU for every run (default: each allowed CPU in turn)")
+        ->check(CLI::Range(0, 4095));
     CLI::Option* noDraw =
         cmd->add_flag("--no-draw", m.noDraw, "Skip the OpenGL drawing: the engine's pipeline alone, no GL needed");
     AddDrawOption(cmd, &m.submission);
@@ -291,16 +221,26 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
            "End each frame with glFinish (finish, default) or glFlush (flush: the fill overlaps the next frame)")
         ->check(CLI::IsMember({"finish", "flush"}))
         ->excludes(noDraw);
-    cmd->add_flag("--json", options->json, "Print one JSON object (schema 1) on stdout instead of the table");
-    cmd->add_option("--plot", options->plot, "Write the frame times and stage shares as a plot (.png, .svg or .pdf)")
-        ->check(PlotFileName());
+    cmd->add_flag("--json", options->json, "Print the result (schema 2, as suite --out writes) on stdout");
+    cmd->add_option("--label", options->label, "A short name for this result, stored in it (for report)");
+    CLI::Option* plot =
+        cmd->add_option("--plot", options->plot, "Write the frame times and stage shares as a plot (.png, .svg or .pdf)")
+            ->check(PlotFileName());
     CLI::Option* compare =
         cmd->add_option("--compare", options->compare, "Compare with a result of bench --json or suite --out");
+    CLI::Option* baseline =
+        cmd->add_option("--baseline", options->baseline,
+                        "Compare with another pelvaro-cli, its runs interleaved with this build's in each round")
+            ->excludes(compare)
+            ->excludes(plot);
     cmd->add_option("--fail-if-slower", options->failIfSlower,
-                    "With --compare: exit 3 when a scene is judged slower by more than PCT per cent")
-        ->check(CLI::Range(0.0, 100.0))
-        ->needs(compare);
-    cmd->callback([options, exitStatus] { *exitStatus = RunBench(*options); });
+                    "With --compare or --baseline: exit 3 when the scene is judged slower by more than PCT per cent")
+        ->check(CLI::Range(0.0, 100.0));
+    cmd->callback([options, exitStatus, compare, baseline] {
+        if (options->failIfSlower >= 0.0 && compare->count() == 0 && baseline->count() == 0)
+            throw CLI::ValidationError("--fail-if-slower", "needs --compare or --baseline");
+        *exitStatus = RunBench(*options);
+    });
 }
 
 const CommandRegistration Registered{"bench", AddBenchCommand};

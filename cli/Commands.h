@@ -13,7 +13,8 @@ class App;
 // Adds the command's subcommand and options to app; the callback set on the
 // subcommand runs it and stores its exit status in *exitStatus.
 // Exit statuses of every command; usage errors (2) come from the parser.
-enum CommandStatus : int { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+// 3: --fail-if-slower found a scene (or the score) judged slower by more than asked.
+enum CommandStatus : int { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitSlower = 3 };
 
 // Prints "pelvaro-cli COMMAND: message" on standard error and returns status,
 // so a command ends with `return CommandError("bench", why);`.

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "cli/CheckedOutput.h"
 #include "cli/Commands.h"
-#include "cli/SceneSetup.h"
+#include "cli/Options.h"
+#include "measure/CheckedOutput.h"
+#include "measure/PanelContext.h"
+#include "measure/Scene.h"
 #include "offscreen/PngWriter.h"
 #include "glpanel/FontOverlay.h"
 
@@ -26,7 +28,7 @@ int RunRender(const RenderOptions& o)
 {
     auto app = std::make_unique<HeadlessApp>();
     std::string error;
-    if (!app->Apply(o.scene, &error)) return CommandError("render", error);
+    if (!ApplyScene(o.scene, app.get(), &error)) return CommandError("render", error);
     HeadlessGLContext context;
     if (!CreatePanelContext(&context, o.context, &error))
         return CommandError("render", "no headless OpenGL context: " + error);

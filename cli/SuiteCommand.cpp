@@ -1,52 +1,48 @@
 // pelvaro-cli suite: the benchmark in one command. A fixed list of scenes,
-// each measured in repeated runs; one row per scene, and one score: the
-// geometric mean of the scenes' median fps.
+// measured in rounds; one row per scene, and one score: the geometric mean of
+// the scenes' headline fps.
 #include <CLI/CLI.hpp>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 
 #include "cli/Commands.h"
-#include "cli/Measurement.h"
-#include "cli/ResultOutput.h"
-#include "cli/SceneSetup.h"
+#include "cli/Options.h"
+#include "cli/ProgressLine.h"
+#include "measure/Benchmark.h"
+#include "measure/Machine.h"
+#include "measure/Plot.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 struct SuiteOptions {
-    int repeat = 3;
+    int repeat = 5;   // rounds
+    uint64_t seed = 0;
     bool quick = false;
     int frames = 0;   // > 0: every scene measures this many frames per run
     std::vector<std::string> models;
     bool fit = false;
     DrawSubmission submission = DrawSubmission::PerFace;   // --draw, every scene
-    std::string out, plot, compare;
+    std::string out, plot, compare, baseline, label;
     double failIfSlower = -1.0;
     ContextOptions context;
 };
 
-// Frames and warm-up per run: one lap of the "1000 Objects" camera (2 pi /
-// 0.025 = 251 frames) for the big layout, and a thousand frames for the small
-// ones, which take a twentieth of the time each.
-constexpr int BigFrames = 250, BigWarmup = 25, SmallFrames = 1000, SmallWarmup = 100;
-constexpr int QuickDivisor = 10;
-// The whole suite's time budget: each run ends at its frames or at its share of this.
-constexpr double BudgetSeconds = 170.0, QuickBudgetSeconds = 8.0;
-
-struct SuiteScene {
-    SceneOptions scene;
-    MeasureOptions measure;
-};
+// Frames and warm-up per run: 120 frames (half a lap of the "1000 Objects"
+// camera) for the big layout and the models, 500 for the small layouts,
+// which take a twentieth of the time each.
+constexpr int BigFrames = 120, BigWarmup = 20, SmallFrames = 500, SmallWarmup = 50;
+constexpr int QuickDivisor = 10, QuickRounds = 3;
+// The whole suite's time budget. The planned rounds share PlannedShare of it
+// (each run ends at its frames or at its share); the rest goes to further
+// rounds of the scenes that a comparison cannot yet judge.
+constexpr double BudgetSeconds = 170.0, QuickBudgetSeconds = 8.0, PlannedShare = 0.75;
+constexpr int MaxExtraRounds = 5;
 
 // The fixed list: the three layouts in each shading with the dodecahedron and
 // Rotate on; the other four solids at "1000 Objects", flat (the dodecahedron's
 // is the second scene already); then one scene per --model.
-std::vector<SuiteScene> SuiteScenes(const SuiteOptions& o)
+std::vector<SessionScene> SuiteScenes(const SuiteOptions& o, int rounds)
 {
     std::vector<SceneOptions> scenes;
     for (int layout : {1000, 10, 1})
@@ -71,82 +67,46 @@ std::vector<SuiteScene> SuiteScenes(const SuiteOptions& o)
         s.rotate = true;
         scenes.push_back(s);
     }
-    std::vector<SuiteScene> list;
-    const double budget = o.quick ? QuickBudgetSeconds : BudgetSeconds;
+    std::vector<SessionScene> list;
+    const double budget = (o.quick ? QuickBudgetSeconds : BudgetSeconds) * PlannedShare;
     for (const SceneOptions& s : scenes) {
         const bool big = s.layout == 1000 || !s.model.empty();
         MeasureOptions m;
         m.frames = o.frames > 0 ? o.frames : (big ? BigFrames : SmallFrames) / (o.quick ? QuickDivisor : 1);
         m.warmup = (big ? BigWarmup : SmallWarmup) / (o.quick ? QuickDivisor : 1);
-        m.runs = o.repeat;
         m.submission = o.submission;
-        if (o.frames <= 0) m.maxRunSeconds = budget / double(scenes.size() * size_t(o.repeat));
-        list.push_back(SuiteScene{s, m});
+        // Runs in processes of their own measure their frames whole: both
+        // builds must draw the same frames of the camera's path.
+        if (o.frames <= 0 && o.baseline.empty()) m.maxRunSeconds = budget / double(scenes.size() * size_t(rounds));
+        list.push_back(SessionScene{s.Describe(), s, m});
     }
     return list;
 }
 
-// "scene k of n: name, run r of R, about S s left" on stderr when it is a terminal.
-class SuiteProgress : public RunProgress {
-public:
-    SuiteProgress(size_t scenes, int repeat) : shown_(isatty(STDERR_FILENO) == 1), scenes_(scenes), repeat_(repeat) {}
-    void Scene(size_t index, const std::string& name)
-    {
-        index_ = index, name_ = name;
-        Frame(0, 0, 0.0f);
-    }
-    void Frame(int run, int, float) override
-    {
-        if (!shown_) return;
-        const Clock::time_point now = Clock::now();
-        if (now - last_ < std::chrono::milliseconds(250) && run == run_) return;
-        last_ = now;
-        run_ = run;
-        const double done = double(index_ * size_t(repeat_) + size_t(run));
-        const double total = double(scenes_ * size_t(repeat_));
-        const double elapsed = std::chrono::duration<double>(now - start_).count();
-        std::string left =
-            done > 0 ? ", about " + std::to_string(int(elapsed / done * (total - done) + 0.5)) + " s left" : "";
-        std::fprintf(stderr, "\r\033[Kscene %zu of %zu: %s, run %d of %d%s", index_ + 1, scenes_, name_.c_str(),
-                     run + 1, repeat_, left.c_str());
-    }
-    void Clear()
-    {
-        if (shown_) std::fprintf(stderr, "\r\033[K");
-    }
-
-private:
-    bool shown_;
-    size_t scenes_;
-    int repeat_;
-    size_t index_ = 0;
-    int run_ = -1;
-    std::string name_;
-    Clock::time_point start_ = Clock::now(), last_;
-};
-
-std::string UtcDate()
-{
-    const std::time_t now = std::time(nullptr);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
-    return text;
-}
-
 void PrintRows(const std::vector<SceneFigures>& figures, const ScoreFigures& score)
 {
-    std::printf("%-58s %9s %8s %8s %7s %9s %7s\n", "scene", "fps", "p95 ms", "p99 ms", "spread", "faces", "engine");
-    for (const SceneFigures& f : figures)
-        std::printf("%-58s %9.1f %8.3f %8.3f %6.1f%% %9.1f %6.1f%%\n", f.name.c_str(), f.fpsMedian, f.frameMs.p95,
-                    f.frameMs.p99, f.spread.percent, f.facesPerFrame, f.enginePercent);
-    std::printf("score: %.1f (geometric mean of the %zu scenes' median fps; runs give %.1f..%.1f)\n", score.score,
-                figures.size(), score.interval.low, score.interval.high);
+    std::printf("%-58s %9s %9s %7s %8s %9s %7s\n", "scene", "fps", "median", "spread", "p95 ms", "faces", "engine");
+    for (const SceneFigures& f : figures) {
+        const RunFigures* median = MedianRun(f);
+        std::printf("%-58s %9.1f %9.1f %6.1f%% %8s %9.1f %6s\n", f.name.c_str(), HeadlineFps(f), MedianFps(f),
+                    f.spread.percent, f.hasFrames ? std::to_string(f.frameMs.p95).substr(0, 6).c_str() : "-",
+                    median != nullptr ? median->facesPerFrame : 0.0,
+                    f.hasFrames ? (std::to_string(f.enginePercent).substr(0, 4) + "%").c_str() : "-");
+    }
+    std::printf("score: %.1f (geometric mean of the %zu scenes' fps, each its best run; of the median runs: %.1f)\n",
+                score.score, figures.size(), score.medianScore);
 }
 
-nlohmann::ordered_json OptionsJson(const SuiteOptions& o)
+nlohmann::ordered_json OptionsJson(const SuiteOptions& o, int rounds)
 {
-    return nlohmann::ordered_json{{"repeat", o.repeat}, {"quick", o.quick}, {"frames", o.frames},
-                                  {"models", o.models}, {"fit", o.fit},     {"draw", DrawSubmissionName(o.submission)}};
+    return nlohmann::ordered_json{{"repeat", rounds},
+                                  {"quick", o.quick},
+                                  {"frames", o.frames},
+                                  {"models", o.models},
+                                  {"fit", o.fit},
+                                  {"draw", DrawSubmissionName(o.submission)},
+                                  {"baseline", o.baseline.empty() ? nlohmann::ordered_json(nullptr)
+                                                                  : nlohmann::ordered_json(o.baseline)}};
 }
 
 // A scene's name without what every suite scene shares, for the plot's labels.
@@ -158,75 +118,61 @@ std::string ShortName(std::string name)
     return name;
 }
 
-int RunSuite(const SuiteOptions& o)
+SuitePlot PlotOf(const SuiteOptions& o, const BenchmarkOutcome& out)
+{
+    SuitePlot plot;
+    plot.title = "pelvaro-cli suite: " + std::to_string(out.scenes.size()) + " scenes in " +
+                 std::to_string(out.session.rounds) + " rounds" + (o.quick ? " (--quick)" : "") +
+                 ", Rotate on, camera moving";
+    plot.subtitle = MachineLine(false);
+    for (const SceneFigures& f : out.scenes) {
+        plot.names.push_back(ShortName(f.name));
+        plot.fps.push_back(HeadlineFps(f));
+        plot.low.push_back(FpsOfMs(f.spread.max));
+        plot.high.push_back(FpsOfMs(f.spread.min));
+        std::vector<double> runs;
+        for (const RunFigures& r : f.runs) runs.push_back(FpsOfMs(r.medianMs));
+        plot.runFps.push_back(runs);
+    }
+    plot.score = out.score.score;
+    return plot;
+}
+
+int RunSuite(SuiteOptions o, int rounds)
 {
     std::string error;
-    ResultFile old;
-    if (!o.compare.empty() && !ReadResultFile(o.compare, &old, &error)) return CommandError("suite", error);
     HeadlessGLContext context;
     if (!CreatePanelContext(&context, o.context, &error))
         return CommandError("suite", "no headless OpenGL context: " + error);
-    const std::vector<SuiteScene> scenes = SuiteScenes(o);
-    const Clock::time_point start = Clock::now();
-    SuiteProgress progress(scenes.size(), o.repeat);
-    std::vector<SceneFigures> figures;
-    nlohmann::ordered_json sceneJson = nlohmann::ordered_json::array(), noise = nlohmann::ordered_json::array();
-    for (size_t i = 0; i < scenes.size(); i++) {
-        const std::string name = scenes[i].scene.Describe();
-        progress.Scene(i, name);
-        std::vector<RunRecord> runs;
-        if (!MeasureRuns(scenes[i].scene, scenes[i].measure, &runs, &progress, &error)) {
-            progress.Clear();
-            return CommandError("suite", error);
-        }
-        size_t median = 0;
-        figures.push_back(FiguresOf(name, scenes[i].measure, runs, &median));
-        sceneJson.push_back(SceneJson(figures.back()));
-        const std::string verdict = NoiseVerdict(figures.back().spread);
-        if (!verdict.empty()) noise.push_back(name + ": " + verdict);
-    }
+    if (o.seed == 0) o.seed = NewSeed();
+    BenchmarkOptions b;
+    b.command = "suite";
+    b.label = o.label;
+    b.compare = o.compare;
+    b.session.rounds = rounds;
+    b.session.seed = o.seed;
+    b.session.baseline = o.baseline;
+    b.session.context = o.context;
+    b.session.budgetSeconds = o.frames > 0 ? 0.0 : (o.quick ? QuickBudgetSeconds : BudgetSeconds);
+    b.session.maxExtraRounds = MaxExtraRounds;
+    b.options = OptionsJson(o, rounds);
+    std::fprintf(stderr, "pelvaro-cli suite: seed %llu (--seed %llu runs the rounds in the same order)\n",
+                 static_cast<unsigned long long>(o.seed), static_cast<unsigned long long>(o.seed));
+    ProgressLine progress;
+    BenchmarkOutcome out;
+    const bool measured = RunBenchmark(SuiteScenes(o, rounds), b, &progress, &out, &error);
     progress.Clear();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const ScoreFigures score = ScoreOf(figures);
-    PrintRows(figures, score);
-    std::printf("duration: %.1f s, drawn %s\n", seconds, DrawSubmissionName(o.submission));
-    for (const auto& line : noise) std::fprintf(stderr, "pelvaro-cli suite: %s\n", line.get<std::string>().c_str());
-    if (!noise.empty()) std::fprintf(stderr, "pelvaro-cli suite: %s\n", NoiseHint().c_str());
-    ResultFile now;
-    now.command = "suite";
-    for (const SceneFigures& f : figures) now.scenes.push_back(ComparedFigure{f.name, f.fpsMedian, f.fps});
-    now.hasScore = true;
-    now.score = ComparedFigure{"score", score.score, score.interval};
-    Comparison comparison;
-    if (!o.compare.empty()) {
-        comparison = Compare(now, old);
-        PrintComparison(stdout, comparison, o.compare);
-    }
-    if (!o.out.empty()) {
-        nlohmann::ordered_json doc{{"schema", ResultSchema},      {"command", "suite"},
-                                   {"version", PelvaroVersion},   {"date", UtcDate()},
-                                   {"duration_seconds", seconds}, {"machine", MachineJson(false)},
-                                   {"options", OptionsJson(o)},   {"scenes", sceneJson},
-                                   {"score", ScoreJson(score)},   {"noise", noise}};
-        if (!o.compare.empty()) doc["comparison"] = ComparisonJson(comparison, o.compare);
-        if (!WriteJsonFile(o.out, doc, &error)) return CommandError("suite", error);
-    }
-    if (!o.plot.empty()) {
-        SuitePlot plot;
-        plot.title = "pelvaro-cli suite: " + std::to_string(figures.size()) + " scenes, " + std::to_string(o.repeat) +
-                     " runs each" + (o.quick ? " (--quick)" : "");
-        plot.subtitle = MachineLine(false);
-        plot.title += ", Rotate on, camera moving";
-        for (const SceneFigures& f : figures) {
-            plot.names.push_back(ShortName(f.name));
-            plot.fps.push_back(f.fpsMedian);
-            plot.low.push_back(f.fps.low);
-            plot.high.push_back(f.fps.high);
-        }
-        plot.score = score.score;
-        if (!WritePlotFile(o.plot, plot, &error)) return CommandError("suite", error);
-    }
-    if (o.failIfSlower >= 0.0 && SlowerThan(comparison, o.failIfSlower)) return ExitSlower;
+    if (!measured) return CommandError("suite", error);
+    PrintRows(out.scenes, out.score);
+    std::printf("duration: %.1f s, %d rounds, seed %llu, drawn %s\n", out.session.seconds, out.session.rounds,
+                static_cast<unsigned long long>(o.seed), DrawSubmissionName(o.submission));
+    for (const std::string& line : out.noise) std::fprintf(stderr, "pelvaro-cli suite: %s\n", line.c_str());
+    if (!out.noise.empty()) std::fprintf(stderr, "pelvaro-cli suite: %s\n", NoiseHint().c_str());
+    for (const std::string& note : out.notes) std::fprintf(stderr, "pelvaro-cli suite: %s\n", note.c_str());
+    if (out.compared) PrintComparison(stdout, out.comparison);
+    if (!o.out.empty() && !WriteJsonFile(o.out, ResultDocument(b, out), &error)) return CommandError("suite", error);
+    if (!o.plot.empty() && !WritePlotFile(o.plot, PlotOf(o, out), &error)) return CommandError("suite", error);
+    if (o.failIfSlower >= 0.0 && SlowerThan(out.comparison, o.failIfSlower)) return ExitSlower;
     return ExitOk;
 }
 
@@ -239,32 +185,51 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "  1-9   \"1000 Objects\", \"10 Objects\", \"1 Object\" of dodecahedra, each in none, flat and gouraud shading\n"
         "  10-13 tetrahedra, cubes, octahedra, icosahedra at \"1000 Objects\", flat\n"
         "  then  one scene per --model FILE (\"10 Objects\" camera, flat)\n"
-        "Each run sets its scene up afresh and warms up first: 250 measured frames after 25 for \"1000 Objects\"\n"
-        "and models, 1000 after 100 for the small layouts; a run also ends at its share of a 170 s budget,\n"
-        "so the suite takes at most about 3 minutes. --quick measures a tenth of the frames within 8 s.\n"
-        "Per scene: fps from the median of the runs' median frame times, p95 and p99 frame time, the spread\n"
-        "of the runs' medians, faces per frame, and the share of the frame spent in the engine's stages.\n"
-        "score = the geometric mean of the scenes' median fps: each scene counts by its ratio, so a 10 %\n"
-        "gain anywhere moves the score alike.\n"
-        "--compare and --fail-if-slower work as for bench; the score is judged like a scene.");
-    cmd->add_option("--repeat", options->repeat, "Runs per scene")->check(CLI::Range(1, 1000))->capture_default_str();
+        "The scenes run in rounds: each round runs every scene once, in an order drawn from the seed, so that\n"
+        "a spell of other load on the machine touches every scene alike. Each run sets its scene up afresh,\n"
+        "warms up, and measures 120 frames (\"1000 Objects\" and models) or 500 (the small layouts), its\n"
+        "engine's thread pinned to each allowed CPU in turn; a run also ends at its share of the planned\n"
+        "rounds' time (three quarters of a 170 s budget), so the suite takes about 2 to 3 minutes. --quick\n"
+        "measures a tenth of the frames in 3 rounds within 8 s.\n"
+        "Per scene: fps of its best run (the headline: other load only slows a run down), of its median run,\n"
+        "the spread of the runs' medians, the median run's p95 frame time, faces per frame, and the share of\n"
+        "the frame spent in the engine's stages. score = the geometric mean of the scenes' headline fps.\n"
+        "--compare OLD.json and --baseline OTHER/pelvaro-cli judge every scene and the score as bench does\n"
+        "(a 99 % interval of the ratio and a change of at least 3 %); a scene still undecided after the\n"
+        "planned rounds is run again while the budget lasts. With --baseline every run is a process of its\n"
+        "own, the two builds alternating on the same CPU in each round (about twice the suite's time).\n"
+        "--fail-if-slower PCT exits 3 when a scene or the score is judged slower by more than PCT.");
+    CLI::Option* repeat = cmd->add_option("--repeat", options->repeat, "Rounds: runs per scene (default 5, 3 with --quick)")
+        ->check(CLI::Range(1, 1000));
+    cmd->add_option("--seed", options->seed, "Seed of the rounds' order (printed and stored; replays a session)")
+        ->check(CLI::Range(uint64_t(1), uint64_t(UINT64_MAX)));
     AddDrawOption(cmd, &options->submission);
     AddContextOptions(cmd, &options->context);
-    cmd->add_flag("--quick", options->quick, "A first look in a few seconds: a tenth of the frames");
+    CLI::Option* quick = cmd->add_flag("--quick", options->quick, "A first look in a few seconds: a tenth of the frames");
     cmd->add_option("--frames", options->frames, "Measure this many frames in every run (no time budget)")
         ->check(CLI::Range(1, 100000000));
     CLI::Option* models = cmd->add_option("--model", options->models, "Add a scene of this .3ds file (repeatable)");
     cmd->add_flag("--fit", options->fit, "Centre and scale the --model scenes' models for the camera")->needs(models);
-    cmd->add_option("--out", options->out, "Write every figure, the machine and the options as JSON (schema 1)");
-    cmd->add_option("--plot", options->plot, "Write the scenes' fps and the score as a plot (.png, .svg or .pdf)")
+    cmd->add_option("--out", options->out, "Write every figure, every run, the machine and the options as JSON");
+    cmd->add_option("--label", options->label, "A short name for this result, stored in it (for report)");
+    cmd->add_option("--plot", options->plot, "Write the scenes' fps, their runs and the score as a plot (.png, .svg or .pdf)")
         ->check(PlotFileName());
     CLI::Option* compare =
         cmd->add_option("--compare", options->compare, "Compare with a result of suite --out or bench --json");
+    CLI::Option* baseline =
+        cmd->add_option("--baseline", options->baseline,
+                        "Compare with another pelvaro-cli, its runs interleaved with this build's in each round")
+            ->excludes(compare);
     cmd->add_option("--fail-if-slower", options->failIfSlower,
-                    "With --compare: exit 3 when a scene or the score is judged slower by more than PCT per cent")
-        ->check(CLI::Range(0.0, 100.0))
-        ->needs(compare);
-    cmd->callback([options, exitStatus] { *exitStatus = RunSuite(*options); });
+                    "With --compare or --baseline: exit 3 when a scene or the score is judged slower by more than PCT "
+                    "per cent")
+        ->check(CLI::Range(0.0, 100.0));
+    cmd->callback([options, exitStatus, compare, baseline, quick, repeat] {
+        if (options->failIfSlower >= 0.0 && compare->count() == 0 && baseline->count() == 0)
+            throw CLI::ValidationError("--fail-if-slower", "needs --compare or --baseline");
+        const int rounds = quick->count() > 0 && repeat->count() == 0 ? QuickRounds : options->repeat;
+        *exitStatus = RunSuite(*options, rounds);
+    });
 }
 
 const CommandRegistration Registered{"suite", AddSuiteCommand};

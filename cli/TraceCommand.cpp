@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/CheckedOutput.h"
+#include "measure/CheckedOutput.h"
 #include "cli/Commands.h"
 #include "import3ds/T3dsreader.h"
 

@@ -2,7 +2,6 @@
 // build that wrote the table of expected digests. Runs every case of
 // ValidateWork, compares its digests with the table and prints a row per case.
 #include <CLI/CLI.hpp>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,16 +11,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "cli/CheckedOutput.h"
+#include <nlohmann/json.hpp>
+
 #include "cli/Commands.h"
-#include "cli/JsonText.h"
-#include "cli/SceneSetup.h"
+#include "cli/ProgressLine.h"
 #include "cli/ValidateTable.h"
 #include "cli/ValidateWork.h"
-
-#ifndef PELVARO_BUILD_TYPE
-#define PELVARO_BUILD_TYPE "unknown"
-#endif
+#include "measure/CheckedOutput.h"
+#include "measure/Machine.h"
 
 namespace {
 
@@ -124,7 +121,7 @@ struct Outcome {
 void PrintText(const std::vector<ValidateCase>& cases, const Outcome& o, const DigestTable& table,
                const std::string& tableName)
 {
-    std::printf("build:     %s, %s\n", PELVARO_BUILD_TYPE, CompilerText().c_str());
+    std::printf("build:     %s, %s\n", BuildType(), CompilerText().c_str());
     std::printf("expected:  %s\n", tableName.c_str());
     std::printf("%-40s %6s  %s\n", "case", "frames", "result");
     for (size_t i = 0; i < cases.size(); i++)
@@ -140,22 +137,27 @@ void PrintText(const std::vector<ValidateCase>& cases, const Outcome& o, const D
 void PrintJson(const std::vector<ValidateCase>& cases, const std::vector<CaseDigests>& digests, const Outcome& o,
                const DigestTable& table, const std::string& tableName)
 {
-    std::printf("{\"build_type\":%s,\"compiler\":%s,\"expected\":%s,\"seconds\":%.3f,\"cases\":[",
-                JsonString(PELVARO_BUILD_TYPE).c_str(), JsonString(CompilerText()).c_str(),
-                JsonString(tableName).c_str(), o.seconds);
+    using Json = nlohmann::ordered_json;
+    Json rows = Json::array();
     for (size_t i = 0; i < cases.size(); i++) {
         const Verdict& v = o.verdicts[i];
         const auto row = table.find(cases[i].Name);
-        std::printf("%s{\"name\":%s,\"description\":%s,\"frames\":%d,\"every\":%d,\"result\":\"%s\",", i ? "," : "",
-                    JsonString(cases[i].Name).c_str(), JsonString(cases[i].Description).c_str(), cases[i].Frames,
-                    cases[i].Every, VerdictKey(v));
-        if (v.kind == Verdict::Differs) std::printf("\"first_differing_frames\":[%d,%d],", v.firstFrom, v.firstTo);
-        else std::printf("\"first_differing_frames\":null,");
-        std::printf("\"run_digest\":\"%s\",\"expected_run_digest\":%s}", DigestHex(digests[i].Run).c_str(),
-                    row == table.end() ? "null" : ("\"" + DigestHex(row->second.Digests.Run) + "\"").c_str());
+        rows.push_back(Json{{"name", cases[i].Name},
+                            {"description", cases[i].Description},
+                            {"frames", cases[i].Frames},
+                            {"every", cases[i].Every},
+                            {"result", VerdictKey(v)},
+                            {"first_differing_frames",
+                             v.kind == Verdict::Differs ? Json::array({v.firstFrom, v.firstTo}) : Json(nullptr)},
+                            {"run_digest", DigestHex(digests[i].Run)},
+                            {"expected_run_digest",
+                             row == table.end() ? Json(nullptr) : Json(DigestHex(row->second.Digests.Run))}});
     }
     const int differ = int(cases.size()) - o.same;
-    std::printf("],\"same\":%d,\"differ\":%d,\"all_same\":%s}\n", o.same, differ, differ == 0 ? "true" : "false");
+    const Json doc{{"build_type", BuildType()}, {"compiler", CompilerText()}, {"expected", tableName},
+                   {"seconds", o.seconds},      {"cases", rows},              {"same", o.same},
+                   {"differ", differ},          {"all_same", differ == 0}};
+    std::printf("%s\n", doc.dump().c_str());
 }
 
 bool LoadTable(const ValidateOptions& o, DigestTable* table, std::string* name, std::string* error)
@@ -177,24 +179,6 @@ bool LoadTable(const ValidateOptions& o, DigestTable* table, std::string* name, 
     }
     return true;
 }
-
-class ProgressLine {
-public:
-    explicit ProgressLine(size_t total) : shown_(isatty(STDERR_FILENO) == 1), total_(total) {}
-    void Show(const std::string& name)
-    {
-        if (shown_) std::fprintf(stderr, "\r\033[Kcase %zu of %zu: %s", ++done_, total_, name.c_str());
-    }
-    void Clear() const
-    {
-        if (shown_) std::fprintf(stderr, "\r\033[K");
-    }
-
-private:
-    bool shown_;
-    size_t total_;
-    size_t done_ = 0;
-};
 
 // The indices of the cases named (every case when none is), in the table's
 // order; false with the unknown name in *error.
@@ -232,9 +216,16 @@ int RunValidate(const ValidateOptions& o)
 
     const auto start = std::chrono::steady_clock::now();
     std::vector<CaseDigests> digests;
-    ProgressLine progress(cases.size());
+    ProgressLine progress;
+    size_t done = 0;
     const bool ran = RunValidateCases(
-        which, &digests, [&](size_t i) { progress.Show(ValidateCases()[i].Name); }, &error);
+        which, &digests,
+        [&](size_t i) {
+            progress.Show("case " + std::to_string(++done) + " of " + std::to_string(cases.size()) + ": " +
+                              ValidateCases()[i].Name,
+                          true);
+        },
+        &error);
     progress.Clear();
     if (!ran) return CommandError("validate", error);
     Outcome outcome;

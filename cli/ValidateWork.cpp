@@ -392,7 +392,7 @@ bool RunScene(const CasePlan& plan, const std::string& modelPath, CaseDigests* o
     auto app = std::make_unique<HeadlessApp>();
     SceneOptions options = plan.Options;
     if (plan.BuiltModel) options.model = modelPath;
-    if (!app->Apply(options, error)) return false;
+    if (!ApplyScene(options, app.get(), error)) return false;
     AppModel& model = app->Model;
     const OwnerNumbers owners(model);
     BitsHash run;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/SceneSetup.h"
+#include "measure/Scene.h"
 
 // One row of the check: a scene (Frames frames) or a .3ds file (one "frame").
 struct ValidateCase {

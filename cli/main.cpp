@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "cli/CheckedOutput.h"
+#include "measure/CheckedOutput.h"
 #include "cli/Commands.h"
 
 std::map<std::string, AddCommandFn>& CommandRegistry()

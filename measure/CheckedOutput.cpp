@@ -1,4 +1,4 @@
-#include "cli/CheckedOutput.h"
+#include "measure/CheckedOutput.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,8 @@
 // Plot: one drawing code per plot on a cairo context; the surface decides the
 // format. The bytes collect in memory; the caller writes them checked.
-#include "figures/Plot.h"
+#include "measure/Plot.h"
+
+#include "measure/CheckedOutput.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -244,7 +246,7 @@ void DrawSuite(cairo_t* cr, const SuitePlot& p)
             Text(cr, x, b.y + b.h + 16, Number(v), 11, 0.5);
         }
     Text(cr, b.x + b.w / 2, b.y + b.h + 36,
-         "frames per second, log scale (bar: median of the runs; whisker: slowest to fastest run)", 12, 0.5);
+         "frames per second, log scale (bar: best run; whisker: slowest to fastest run; dots: every run)", 12, 0.5);
     const size_t n = std::max<size_t>(p.names.size(), 1);
     const double row = b.h / double(n);
     for (size_t i = 0; i < p.names.size(); i++) {
@@ -258,6 +260,18 @@ void DrawSuite(cairo_t* cr, const SuitePlot& p)
         Line(cr, lo, mid, hi, mid, 1.5);
         Line(cr, lo, mid - barH / 3, lo, mid + barH / 3, 1.5);
         Line(cr, hi, mid - barH / 3, hi, mid + barH / 3, 1.5);
+        if (i < p.runFps.size()) {
+            cairo_set_source_rgb(cr, 0.85, 0.45, 0.0);
+            const std::vector<double>& runs = p.runFps[i];
+            for (size_t k = 0; k < runs.size(); k++) {
+                if (runs[k] <= 0.0) continue;
+                // Spread over the bar's height in run order, so that equal figures stay apart.
+                const double y = mid - barH / 3 + (runs.size() > 1 ? 2.0 * barH / 3 * double(k) / double(runs.size() - 1) : barH / 3);
+                cairo_arc(cr, axis.At(runs[k]), y, std::min(2.5, barH / 6), 0.0, 2.0 * M_PI);
+                cairo_fill(cr);
+            }
+            cairo_set_source_rgb(cr, 0, 0, 0);
+        }
         TextFitted(cr, b.x - 8, mid + 4, p.names[i], std::min(11.0, row * 0.7), b.x - 16);
         Text(cr, hi + 6, mid + 4, Number(p.fps[i], "%.1f"), std::min(10.0, row * 0.6));
     }
@@ -293,4 +307,29 @@ bool DrawSuitePlot(PlotFormat format, const SuitePlot& plot, std::string* bytes,
 {
     return DrawPlot(
         format, [&plot](cairo_t* cr) { DrawSuite(cr, plot); }, bytes, error);
+}
+
+namespace {
+
+template <typename Plot, typename Draw>
+bool WritePlot(const std::string& path, const Plot& plot, Draw draw, std::string* error)
+{
+    std::string bytes;
+    if (!draw(PlotFormatOf(path), plot, &bytes, error)) {
+        *error = "cannot write \"" + path + "\": " + *error;
+        return false;
+    }
+    return WriteWholeFile(path, bytes.data(), bytes.size(), error);
+}
+
+}   // namespace
+
+bool WritePlotFile(const std::string& path, const FramePlot& plot, std::string* error)
+{
+    return WritePlot(path, plot, DrawFramePlot, error);
+}
+
+bool WritePlotFile(const std::string& path, const SuitePlot& plot, std::string* error)
+{
+    return WritePlot(path, plot, DrawSuitePlot, error);
 }

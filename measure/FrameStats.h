@@ -1,5 +1,5 @@
-// FrameStats: the distribution of a series of frame times, and how far the
-// medians of repeated runs of one scene agree.
+// FrameStats: the distribution of a series of frame times, how far the
+// medians of repeated runs of one scene agree, and the scene's headline figure.
 #pragma once
 #include <cstddef>
 #include <vector>
@@ -38,11 +38,15 @@ constexpr double NoiseLimitPercent = 5.0;
 // Frames per second of a frame time in ms; 0 for a time of 0 or less.
 double FpsOfMs(double ms);
 
-// The interval of frame rates a result claims, used to tell a change from
-// noise: the slowest and fastest run medians when there are several runs; for
-// a single run the middle half of its frames (p75 and p25), since one run
-// carries no run-to-run spread of its own.
+// A scene's headline figure from its runs' median frame times: the best run
+// (the smallest median). Other load only ever slows a run down, and on a shared
+// machine it comes in episodes that last seconds to minutes: the best run is
+// the figure least moved by them (the README has the measurements). 0 when
+// there are no runs.
+double HeadlineMs(const std::vector<double>& runMediansMs);
+
+// The slowest and fastest run's fps.
 struct FpsInterval {
     double low = 0, high = 0;
 };
-FpsInterval IntervalOf(const RunSpread& spread, const SeriesSummary& singleRun);
+FpsInterval RunRangeOf(const RunSpread& spread);

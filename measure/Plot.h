@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "figures/Results.h"
+#include "measure/Results.h"
 
 enum class PlotFormat { Png, Svg, Pdf, Unknown };
 PlotFormat PlotFormatOf(const std::string& path);   // by extension, any case
@@ -23,12 +23,14 @@ struct FramePlot {
     double sharePercent[StageLineCount] = {};
 };
 
-// suite: each scene's median fps as a bar, its fps interval as a whisker, and
-// the score as a line across.
+// suite: each scene's headline fps as a bar, its slowest to fastest run as a
+// whisker, every run as a dot (so that a run a slow episode touched shows),
+// and the score as a line across.
 struct SuitePlot {
     std::string title, subtitle;
     std::vector<std::string> names;
     std::vector<double> fps, low, high;
+    std::vector<std::vector<double>> runFps;   // per scene, in the order run
     double score = 0.0;
 };
 
@@ -36,3 +38,8 @@ struct SuitePlot {
 // False with the reason in *error for an unknown format or a cairo failure.
 bool DrawFramePlot(PlotFormat format, const FramePlot& plot, std::string* bytes, std::string* error);
 bool DrawSuitePlot(PlotFormat format, const SuitePlot& plot, std::string* bytes, std::string* error);
+
+// The plot drawn in the format of its name and written checked; false with
+// one line naming the file in *error.
+bool WritePlotFile(const std::string& path, const FramePlot& plot, std::string* error);
+bool WritePlotFile(const std::string& path, const SuitePlot& plot, std::string* error);

@@ -1,5 +1,5 @@
 // FrameStats: summaries of frame-time series and of repeated runs.
-#include "figures/FrameStats.h"
+#include "measure/FrameStats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,8 +64,10 @@ RunSpread SpreadOf(const std::vector<double>& runMediansMs)
 
 double FpsOfMs(double ms) { return ms > 0.0 ? 1000.0 / ms : 0.0; }
 
-FpsInterval IntervalOf(const RunSpread& spread, const SeriesSummary& singleRun)
+double HeadlineMs(const std::vector<double>& runMediansMs)
 {
-    if (spread.runs >= 2) return FpsInterval{FpsOfMs(spread.max), FpsOfMs(spread.min)};
-    return FpsInterval{FpsOfMs(singleRun.p75), FpsOfMs(singleRun.p25)};
+    if (runMediansMs.empty()) return 0.0;
+    return *std::min_element(runMediansMs.begin(), runMediansMs.end());
 }
+
+FpsInterval RunRangeOf(const RunSpread& spread) { return FpsInterval{FpsOfMs(spread.max), FpsOfMs(spread.min)}; }

@@ -7,7 +7,7 @@ execute_process(COMMAND git describe --always --dirty --tags
 if(failed OR version STREQUAL "")
   set(version "unknown (not built from a git checkout)")
 endif()
-set(text "// Made by cli/BuildVersion.cmake at build time.\nextern const char* const PelvaroVersion;\nconst char* const PelvaroVersion = \"${version}\";\n")
+set(text "// Made by measure/BuildVersion.cmake at build time.\nextern const char* const PelvaroVersion;\nconst char* const PelvaroVersion = \"${version}\";\n")
 if(EXISTS ${OUT})
   file(READ ${OUT} old)
 endif()

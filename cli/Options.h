@@ -1,0 +1,24 @@
+// Options: the command-line options that several commands share: the scene,
+// how the faces are handed to OpenGL, the headless context, plot file names.
+#pragma once
+#include "engine/FaceSubmission.h"
+#include "measure/PanelContext.h"
+#include "measure/Scene.h"
+
+namespace CLI {
+class App;
+class Validator;
+}
+
+void AddSceneOptions(CLI::App* command, SceneOptions* options);
+
+// --draw per-face|batched|arrays: how the finished face buffer is handed to
+// OpenGL. per-face (the default) is Draw, the window's own path; the others
+// give the same picture from one packing of the buffer.
+void AddDrawOption(CLI::App* command, DrawSubmission* submission);
+
+// --egl-platform, --egl-device.
+void AddContextOptions(CLI::App* command, ContextOptions* options);
+
+// --plot's check: a name ending in .png, .svg or .pdf (a usage error otherwise).
+const CLI::Validator& PlotFileName();

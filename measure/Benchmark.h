@@ -1,0 +1,46 @@
+// Benchmark: what bench and suite share from their scenes to their result.
+// The scenes measured in a session, their figures, the score, the noise
+// lines, the comparison with an earlier result or with a baseline build, and
+// the result document.
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "measure/Compare.h"
+#include "measure/Session.h"
+
+struct BenchmarkOptions {
+    std::string command;   // "bench" or "suite"
+    std::string label;     // --label; empty: none
+    SessionOptions session;
+    std::string compare;   // an earlier result file; empty: none
+    bool noDraw = false;
+    nlohmann::ordered_json options;   // the command's options, as stored in the result
+};
+
+struct BenchmarkOutcome {
+    std::vector<SceneFigures> scenes;
+    ScoreFigures score;
+    bool compared = false;   // with a file or a baseline
+    Comparison comparison;
+    std::vector<std::string> noise;   // "scene: the N runs disagree by ..."
+    std::vector<std::string> notes;   // pinning refused and the like
+    SessionResult session;
+    std::string date;
+};
+
+// Reads the file to compare with first (a bad file ends the work before any
+// run), runs the session (with further rounds, within its budget, for the
+// scenes still undecided), and makes the figures. False with one line in
+// *error.
+bool RunBenchmark(const std::vector<SessionScene>& scenes, const BenchmarkOptions& options, SessionProgress* progress,
+                  BenchmarkOutcome* outcome, std::string* error);
+
+// The result file's document (schema 2).
+nlohmann::ordered_json ResultDocument(const BenchmarkOptions& options, const BenchmarkOutcome& outcome);
+
+// "the headline figure: the best of the runs' median frame times", for
+// tables and the result file.
+extern const char* const HeadlineDefinition;

@@ -1,0 +1,109 @@
+// Results: the figures of measured scenes and the result files that bench
+// --json and suite --out write and --compare reads. A file carries "schema"
+// (2; --compare also reads schema 1), the command that made it, the machine,
+// the options and a "scenes" list; a suite file also carries its "score".
+// Every key has one meaning; the README has the table of keys.
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "measure/FrameStats.h"
+#include "measure/Scene.h"
+
+constexpr int ResultSchema = 2;
+
+// The six stages in the order of the window's "CPU Usage" column, then what a
+// frame spends outside them (completing the picture, the loop), so that the
+// seven shares add up to the whole frame.
+enum StageLine {
+    StageTransform,
+    StageCull,
+    StageClip,
+    StageSort,
+    StageShade,
+    StageRaster,
+    StageOutside,
+    StageLineCount
+};
+extern const char* const StageLineNames[StageLineCount];   // "Transforms", ..., "outside the stages"
+extern const char* const StageLineKeys[StageLineCount];    // "transform", ..., "outside"
+
+struct StageFigures {
+    double meanMs = 0.0;   // per frame
+    double p95Ms = 0.0;
+    double sharePercent = 0.0;   // of the mean whole frame
+};
+
+// One run of a scene: when and where it ran and what it measured.
+struct RunFigures {
+    int round = 0;               // 1-based
+    int cpu = -1;                // the CPU the engine's thread was pinned to; -1: not pinned
+    double startSeconds = 0.0;   // since the command started
+    int frames = 0;              // measured frames
+    int32_t elapsedMs = 0;       // program clock, as the window's rate uses it
+    double windowRateFps = -1.0;   // the window's rate at the run's end; < 0: no millisecond passed
+    uint32_t lastFaces = 0;
+    double facesPerFrame = 0.0;
+    double medianMs = 0.0;   // the median frame time: the run's figure
+};
+
+// One scene over its runs (this build's; a --baseline build's runs are kept
+// beside them in the result). The frame and stage figures are of the median
+// run, when its frames were recorded in this process.
+struct SceneFigures {
+    std::string name;   // the scene's description, the key --compare matches on
+    SceneOptions settings;
+    int warmup = 0;
+    std::vector<RunFigures> runs;           // in the order they ran
+    std::vector<RunFigures> baselineRuns;   // the --baseline build's, in the same rounds
+    RunSpread spread;               // of the runs' medians
+    double headlineMs = 0.0;        // HeadlineMs of the runs
+    bool hasFrames = false;         // the median run's frames were recorded here
+    SeriesSummary frameMs;          // the median run's frame times
+    StageFigures stages[StageLineCount];
+    double enginePercent = 0.0;   // share of the six stages together
+};
+
+// The headline fps, the median run's fps and the slowest and fastest runs'.
+double HeadlineFps(const SceneFigures& scene);
+double MedianFps(const SceneFigures& scene);
+const RunFigures* MedianRun(const SceneFigures& scene);   // the lower middle of an even count; null: no runs
+std::vector<double> RunMediansMs(const std::vector<RunFigures>& runs);
+
+// The geometric mean of the scenes' headline fps, and of their median fps.
+struct ScoreFigures {
+    double score = 0.0;
+    double medianScore = 0.0;
+};
+ScoreFigures ScoreOf(const std::vector<SceneFigures>& scenes);
+
+// The scene as it stands in a result file.
+nlohmann::ordered_json SceneJson(const SceneFigures& scene);
+nlohmann::ordered_json ScoreJson(const ScoreFigures& score);
+nlohmann::ordered_json RunJson(const RunFigures& run);
+
+// What --compare reads of a result file: each scene's runs.
+struct ComparedScene {
+    std::string name;
+    std::vector<double> runMs;   // every run's median frame time
+};
+struct ResultFile {
+    int schema = ResultSchema;
+    std::string command;   // "bench" or "suite"
+    std::vector<ComparedScene> scenes;
+};
+
+// False with one line naming the file and what is wrong with it in *error: a
+// file that cannot be read, is not JSON, is of an unknown schema or of another
+// command, or lacks a scene's figures.
+bool ReadResultFile(const std::string& path, ResultFile* result, std::string* error);
+
+// The document written checked, two-space indented; false with one line in *error.
+bool WriteJsonFile(const std::string& path, const nlohmann::ordered_json& doc, std::string* error);
+
+// The one run of a bench --json document printed by a pelvaro-cli (of schema
+// 1 or 2), as a --baseline build's run reports it. False with the reason.
+bool ReadBenchRun(const std::string& text, RunFigures* run, std::string* error);
