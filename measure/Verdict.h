@@ -5,18 +5,28 @@
 // result files) it is the ratio of the two headline figures (the best runs);
 // paired (two builds run in the same rounds) it is the median of the rounds'
 // ratios, so that an episode of other load that slows both runs of a round
-// cancels. Its interval is a 99 % percentile bootstrap (runs or rounds drawn
-// with replacement, a fixed seed, so the same data gives the same verdict).
+// cancels. Two measures of its uncertainty:
 //
-//   faster   the interval lies above 1 and the ratio is at least 1 + MinimumEffect
-//   slower   the interval lies below 1 and the ratio is at most 1 / (1 + MinimumEffect)
+// - p, from a permutation test: unpaired, of that same ratio, the runs
+//   shuffled between the two sides; paired, Wilcoxon's signed-rank statistic
+//   of the rounds' log ratios, the two runs of each round swapped; every
+//   arrangement when there are few, else 20,000 drawn ones. When both
+//   sides measure the same thing every arrangement is as likely as the one
+//   observed, so p <= 1 % happens in at most 1 % of decisions: that is the
+//   false verdict rate.
+// - its 99 % interval, a percentile bootstrap (runs or rounds drawn with
+//   replacement).
+//
+//   faster   p <= 1 % and the ratio is at least 1 + MinimumEffect
+//   slower   p <= 1 % and the ratio is at most 1 / (1 + MinimumEffect)
 //   same within noise   the whole interval lies within 1 / (1 + MinimumEffect) .. 1 + MinimumEffect
-//   undecided: more runs needed   anything else, or fewer than MinimumRuns runs on a side
+//   undecided: more runs needed   anything else
 //
-// When both sides measure the same thing, a verdict of faster or slower needs
-// the interval to miss 1, which a 99 % interval does in at most 1 % of
-// decisions; the minimum effect keeps a real but negligible difference (or a
-// slow episode a few per cent deep) from being called a change.
+// Every generator has a fixed seed, so the same runs give the same verdict.
+// A permutation test needs enough runs to reach 1 % at all: 5 runs a side
+// unpaired (2 of 252 arrangements), 8 rounds paired (2 of 256). The minimum
+// effect keeps a real but negligible difference, or a machine a few per cent
+// slower on another day, from being called a change.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -24,10 +34,12 @@
 enum class Verdict { Same, Faster, Slower, Undecided };
 const char* VerdictText(Verdict verdict);   // "same within noise", "faster", "slower", "undecided: more runs needed"
 
-constexpr double VerdictConfidence = 0.99;
-constexpr double MinimumEffect = 0.03;   // a change smaller than 3 % is not a verdict
-constexpr int MinimumRuns = 2;           // on each side (rounds when paired)
+constexpr double VerdictConfidence = 0.99;   // 1 - the false verdict rate; the interval's coverage
+constexpr double MinimumEffect = 0.03;       // a change smaller than 3 % is not a verdict
 constexpr int BootstrapResamples = 2000;
+constexpr int PermutationDraws = 20000;   // arrangements drawn when there are more than this
+// The runs a permutation test needs before it can reach 1 %.
+constexpr int MinimumRunsUnpaired = 5, MinimumRoundsPaired = 8;
 
 // One scene's runs on both sides, as median frame times in ms. Paired: the
 // two lists are in round order and entry i of each ran in the same round.
@@ -39,6 +51,7 @@ struct RatioSample {
 struct RatioEstimate {
     double ratio = 0.0;   // new fps / old fps
     double low = 0.0, high = 0.0;
+    double p = 1.0;   // of the permutation test
     Verdict verdict = Verdict::Undecided;
 };
 

@@ -30,40 +30,49 @@ Json ParseBenchJson(const std::string& out)
     return doc;
 }
 
+// Schema 2: the run's window figures in its run record, the machine once, the
+// stage shares once (of the mean frame), the scene's settings with the scene.
 TEST(CliBench, JsonHasEveryFigure)
 {
     const RunResult run = RunCli("bench --frames 50 --json");
     ASSERT_EQ(run.status, 0) << run.err;
     const Json doc = ParseBenchJson(run.out);
-    for (const char* key :
-         {"frames", "warmup", "elapsed_ms", "ms_per_frame", "fps", "faces_last_frame", "faces_per_frame"})
-        ExpectMember(doc, key, "number");
-    for (const char* key : {"fps_text", "renderer", "gl_version", "build_type"}) ExpectMember(doc, key, "string");
-    ExpectMember(doc, "draw", "boolean");
-    ExpectMember(doc, "scene", "object");
-    ExpectMember(doc, "stages", "object");
+    EXPECT_EQ(doc.at("schema"), 2);
+    EXPECT_EQ(doc.at("command"), "bench");
+    for (const char* key : {"frames", "elapsed_ms", "fps", "stages", "renderer", "gl_version", "build_type"})
+        EXPECT_FALSE(doc.contains(key)) << key << " belongs to the run, the scene or the machine";
+    ExpectMember(doc, "machine", "object");
+    ExpectMember(doc, "options", "object");
+    ExpectMember(doc, "seed", "number");
+    ASSERT_TRUE(doc.contains("scenes") && doc.at("scenes").size() == 1u) << doc;
+    const Json& scene = doc.at("scenes")[0];
+    for (const char* key : {"fps", "fps_median", "faces_per_frame", "engine_percent"}) ExpectMember(scene, key, "number");
+    ExpectMember(scene, "stages", "object");
+    ExpectMember(scene, "settings", "object");
+    ASSERT_TRUE(scene.contains("runs") && scene.at("runs").size() == 1u) << scene;
+    const Json& r = scene.at("runs")[0];
+    for (const char* key : {"round", "start_seconds", "frames", "elapsed_ms", "median_ms", "fps", "window_rate_fps",
+                            "faces_last_frame", "faces_per_frame"})
+        ExpectMember(r, key, "number");
     if (HasFailure()) return;
-    EXPECT_EQ(doc.at("frames").get<double>(), 50);
-    EXPECT_GT(doc.at("faces_last_frame").get<double>(), 0);
-    EXPECT_NE(doc.at("renderer").get<std::string>(), "");
+    EXPECT_EQ(r.at("frames").get<double>(), 50);
+    EXPECT_GT(r.at("faces_last_frame").get<double>(), 0);
+    EXPECT_NE(doc.at("machine").at("gl_renderer").get<std::string>(), "");
 
-    const Json& scene = doc.at("scene");
-    for (const char* key : {"layout", "orbit"}) ExpectMember(scene, key, "number");
-    for (const char* key : {"solid", "shading"}) ExpectMember(scene, key, "string");
-    for (const char* key : {"rotate", "move_camera"}) ExpectMember(scene, key, "boolean");
-    for (const char* key : {"color", "lightmap_color", "model"}) ExpectMember(scene, key, "null");
+    const Json& settings = scene.at("settings");
+    ExpectMember(settings, "layout", "number");
+    for (const char* key : {"solid", "shading"}) ExpectMember(settings, key, "string");
+    for (const char* key : {"rotate", "move_camera"}) ExpectMember(settings, key, "boolean");
+    for (const char* key : {"orbit", "color", "lightmap_color", "model"}) ExpectMember(settings, key, "null");
 
     double shares = 0;
-    for (const char* stage : {"transform", "cull", "clip", "sort", "shade", "raster"}) {
+    for (const char* stage : {"transform", "cull", "clip", "sort", "shade", "raster", "outside"}) {
         SCOPED_TRACE(stage);
-        ExpectMember(doc.at("stages"), stage, "object");
+        ExpectMember(scene.at("stages"), stage, "object");
         if (HasFailure()) return;
-        const Json& s = doc.at("stages").at(stage);
-        ExpectMember(s, "ms_per_frame", "number");
-        ExpectMember(s, "share_percent", "number");
-        if (s.contains("share_percent")) shares += s.at("share_percent").get<double>();
+        shares += scene.at("stages").at(stage).at("share_percent").get<double>();
     }
-    EXPECT_TRUE(shares == 0 || std::abs(shares - 100) < 0.1) << shares;   // 0 when no stage took a millisecond
+    EXPECT_NEAR(shares, 100, 1e-9);
 }
 
 // Without drawing no GL context is made at all and nothing is rasterised.
@@ -73,11 +82,12 @@ TEST(CliBench, NoDrawRunsTheEngineAlone)
     ASSERT_EQ(run.status, 0) << run.err;
     const Json doc = ParseBenchJson(run.out);
     if (HasFailure()) return;
-    EXPECT_EQ(doc.at("draw").type_name(), std::string("boolean"));
-    EXPECT_FALSE(doc.at("draw").get<bool>());
-    EXPECT_EQ(doc.at("stages").at("raster").at("ms_per_frame").get<double>(), 0);
-    EXPECT_EQ(doc.at("scene").at("layout").get<double>(), 1000);
-    EXPECT_GT(doc.at("faces_last_frame").get<double>(), 1000);
+    EXPECT_FALSE(doc.at("options").at("draw").get<bool>());
+    EXPECT_TRUE(doc.at("machine").at("gl_renderer").is_null());
+    const Json& scene = doc.at("scenes")[0];
+    EXPECT_EQ(scene.at("stages").at("raster").at("mean_ms").get<double>(), 0);
+    EXPECT_EQ(scene.at("settings").at("layout").get<double>(), 1000);
+    EXPECT_GT(scene.at("runs")[0].at("faces_last_frame").get<double>(), 1000);
 }
 
 // The reader's trace must not reach stdout, where the JSON goes.
@@ -89,8 +99,8 @@ TEST(CliBench, ModelRunKeepsStdoutToTheFigures)
     ASSERT_EQ(run.status, 0) << run.err;
     const Json doc = ParseBenchJson(run.out);
     if (HasFailure()) return;
-    EXPECT_EQ(doc.at("scene").at("model").get<std::string>(), file);
-    EXPECT_GT(doc.at("faces_last_frame").get<double>(), 0);
+    EXPECT_EQ(doc.at("scenes")[0].at("settings").at("model").get<std::string>(), file);
+    EXPECT_GT(doc.at("scenes")[0].at("runs")[0].at("faces_last_frame").get<double>(), 0);
 }
 
 TEST(CliBench, BadInputIsOneLineAndAStatus)
@@ -420,12 +430,13 @@ TEST(CliBench, DrawSubmissionAndCompletionAreReported)
     const RunResult json = RunCli("bench --frames 5 --draw batched --complete flush --json");
     ASSERT_EQ(json.status, 0) << json.err;
     const Json doc = ParseBenchJson(json.out);
-    ExpectMember(doc, "submission", "string");
-    ExpectMember(doc, "completion", "string");
+    const Json& options = doc.at("options");
+    ExpectMember(options, "submission", "string");
+    ExpectMember(options, "completion", "string");
     if (!HasFailure()) {
-        EXPECT_EQ(doc.at("submission").get<std::string>(), "batched");
-        EXPECT_EQ(doc.at("completion").get<std::string>(), "flush");
-        EXPECT_EQ(doc.at("frames").get<double>(), 5);
+        EXPECT_EQ(options.at("submission").get<std::string>(), "batched");
+        EXPECT_EQ(options.at("completion").get<std::string>(), "flush");
+        EXPECT_EQ(doc.at("scenes")[0].at("runs")[0].at("frames").get<double>(), 5);
     }
 }
 

@@ -7,7 +7,10 @@
 #include <stb_image.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 #include <cstdio>
 #include <string>
 
@@ -23,25 +26,30 @@ void ExpectNumbers(const Json& object, std::initializer_list<const char*> keys)
         EXPECT_TRUE(object.contains(key) && object[key].is_number()) << key << " in " << object;
 }
 
-// Every figure of one measured scene, and shares that add up to the frame.
-void ExpectSceneFigures(const Json& scene, int runs)
+// Every figure of one measured scene: its runs, where and when each ran,
+// and shares that add up to the frame.
+void ExpectSceneFigures(const Json& scene, size_t runs)
 {
     ASSERT_TRUE(scene.is_object());
     EXPECT_TRUE(scene["name"].is_string());
-    ExpectNumbers(scene, {"runs", "frames_per_run", "warmup", "fps_median", "fps_low", "fps_high", "window_rate_fps",
+    ExpectNumbers(scene, {"fps", "fps_median", "fps_slowest_run", "fps_fastest_run", "spread_percent", "warmup",
                           "faces_per_frame", "engine_percent"});
-    ExpectNumbers(scene["frame_ms"], {"count", "median", "mean", "p95", "p99", "min", "max", "stddev"});
-    ExpectNumbers(scene["spread"], {"median_ms", "min_ms", "max_ms", "percent"});
-    EXPECT_EQ(scene["runs"], runs);
-    ASSERT_TRUE(scene["run_median_ms"].is_array());
-    EXPECT_EQ(scene["run_median_ms"].size(), size_t(runs));
+    ExpectNumbers(scene["frame_ms"], {"count", "median", "mean", "p25", "p75", "p95", "p99", "min", "max", "stddev"});
+    ASSERT_TRUE(scene["runs"].is_array());
+    ASSERT_EQ(scene["runs"].size(), runs);
+    double best = 0;
+    for (const Json& run : scene["runs"]) {
+        ExpectNumbers(run, {"round", "start_seconds", "frames", "median_ms", "fps"});
+        best = std::max(best, run["fps"].get<double>());
+    }
+    EXPECT_DOUBLE_EQ(scene["fps"].get<double>(), best);   // the headline is the best run
     const Json& t = scene["frame_ms"];
     EXPECT_LE(t["min"].get<double>(), t["median"].get<double>());
     EXPECT_LE(t["median"].get<double>(), t["p95"].get<double>());
     EXPECT_LE(t["p95"].get<double>(), t["p99"].get<double>());
     EXPECT_LE(t["p99"].get<double>(), t["max"].get<double>());
-    EXPECT_LE(scene["fps_low"].get<double>(), scene["fps_median"].get<double>() * (1 + 1e-12));
-    EXPECT_GE(scene["fps_high"].get<double>(), scene["fps_median"].get<double>() * (1 - 1e-12));
+    EXPECT_LE(scene["fps_slowest_run"].get<double>(), scene["fps_median"].get<double>() * (1 + 1e-12));
+    EXPECT_GE(scene["fps_fastest_run"].get<double>(), scene["fps_median"].get<double>() * (1 - 1e-12));
     double shares = 0;
     for (const char* stage : {"transform", "cull", "clip", "sort", "shade", "raster", "outside"}) {
         ExpectNumbers(scene["stages"][stage], {"mean_ms", "p95_ms", "share_percent"});
@@ -50,62 +58,95 @@ void ExpectSceneFigures(const Json& scene, int runs)
     EXPECT_NEAR(shares, 100.0, 1e-9);
 }
 
-TEST(CliFigures, BenchRepeatKeepsTheOldKeysAndAddsTheDistribution)
+// --repeat spreads the runs over rounds and over the CPUs the process may use,
+// and --seed is stored so that the order can be replayed.
+TEST(CliFigures, BenchRepeatSpreadsRunsOverRoundsAndCpus)
 {
-    const RunResult run = RunCli("bench --frames 20 --warmup 2 --repeat 3 --json");
+    const RunResult run = RunCli("bench --frames 20 --warmup 2 --repeat 4 --seed 7 --json");
     ASSERT_EQ(run.status, 0) << run.err;
     const Json doc = ParseJson(run.out);
-    EXPECT_EQ(doc["schema"], 1);
-    EXPECT_EQ(doc["command"], "bench");
-    EXPECT_TRUE(doc["version"].is_string());
-    ExpectNumbers(doc,
-                  {"frames", "elapsed_ms", "ms_per_frame", "fps", "faces_per_frame"});   // the keys bench always had
-    EXPECT_EQ(doc["frames"], 20);
-    EXPECT_EQ(doc["repeat"], 3);
+    EXPECT_EQ(doc["schema"], 2);
+    EXPECT_EQ(doc["seed"], 7);
+    EXPECT_EQ(doc["rounds"], 4);
+    EXPECT_EQ(doc["options"]["repeat"], 4);
     ExpectNumbers(doc["machine"], {"cores", "memory_mib"});
     ASSERT_EQ(doc["scenes"].size(), 1u);
-    ExpectSceneFigures(doc["scenes"][0], 3);
+    ExpectSceneFigures(doc["scenes"][0], 4);
     EXPECT_EQ(doc["scenes"][0]["frame_ms"]["count"], 20);
+    std::set<int> cpus;
+    double start = -1;
+    int round = 0;
+    for (const Json& r : doc["scenes"][0]["runs"]) {
+        EXPECT_EQ(r["round"], ++round);
+        EXPECT_GE(r["start_seconds"].get<double>(), start);
+        start = r["start_seconds"].get<double>();
+        ASSERT_TRUE(r["cpu"].is_number()) << r;   // pinned
+        cpus.insert(r["cpu"].get<int>());
+    }
+    EXPECT_EQ(cpus.size(), std::min<size_t>(4, doc["machine"]["allowed_cpus"].size()));
 }
 
-// Old results written here: the new run is judged against intervals far
-// above, far below and around any rate this machine can give.
+// Old results written here, far above, far below and of too few runs for any
+// rate this machine can give; the new side has the five runs a verdict needs.
 TEST(CliFigures, BenchCompareVerdictsAndExitStatuses)
 {
     const std::string name = "10 Objects, dodecahedron, flat, moving camera";
     struct Case {
         const char* what;
-        double fps, low, high;
+        std::vector<double> oldRunMs;
         const char* extra;
         int status;
         const char* verdict;
     };
     const Case cases[] = {
-        {"old far faster", 1e9, 1e9, 2e9, "", 0, "slower"},
-        {"old far faster, failing", 1e9, 1e9, 2e9, "--fail-if-slower 10", 3, "slower"},
-        {"old far slower", 1e-6, 1e-6, 2e-6, "--fail-if-slower 10", 0, "faster"},
-        {"old around anything", 100, 1e-6, 1e9, "--fail-if-slower 0", 0, "same within noise"},
+        {"old far faster", {1e-6, 1e-6, 1e-6, 1e-6, 1e-6}, "", 0, "slower"},
+        {"old far faster, failing", {1e-6, 1e-6, 1e-6, 1e-6, 1e-6}, "--fail-if-slower 10", 3, "slower"},
+        {"old far slower", {1e6, 1e6, 1e6, 1e6, 1e6}, "--fail-if-slower 10", 0, "faster"},
+        {"old of one run", {1e6}, "--fail-if-slower 0", 0, "undecided: more runs needed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string old = TempPath("old.json");
-        const Json doc{
-            {"schema", 1},
-            {"command", "bench"},
-            {"scenes",
-             {{{"name", name}, {"fps_median", c.fps}, {"fps_low", c.low}, {"fps_high", c.high}},
-              {{"name", "a scene only the old file has"}, {"fps_median", 1}, {"fps_low", 1}, {"fps_high", 1}}}}};
+        Json runs = Json::array();
+        for (double ms : c.oldRunMs) runs.push_back({{"median_ms", ms}});
+        const Json doc{{"schema", 2},
+                       {"command", "bench"},
+                       {"scenes",
+                        {{{"name", name}, {"runs", runs}},
+                         {{"name", "a scene only the old file has"}, {"runs", {{{"median_ms", 1}}}}}}}};
         ASSERT_TRUE(WriteFile(old, doc.dump())) << old;
-        const RunResult run = RunCli("bench --frames 10 --compare '" + old + "' " + c.extra);
+        const RunResult run = RunCli("bench --frames 10 --repeat 5 --compare '" + old + "' " + c.extra);
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.out.find(name), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(std::string(c.verdict) + "\n"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("only in " + old + ": a scene only the old file has"), std::string::npos) << run.out;
-        const RunResult json = RunCli("bench --frames 10 --json --compare '" + old + "'");
+        const RunResult json = RunCli("bench --frames 10 --repeat 5 --json --compare '" + old + "'");
         ASSERT_EQ(json.status, 0) << json.err;
         EXPECT_EQ(ParseJson(json.out)["comparison"]["scenes"][0]["verdict"], c.verdict);
         std::remove(old.c_str());
     }
+}
+
+// The same build as its own baseline: its runs and the baseline's alternate in
+// each round, each in a process of its own pinned to the round's CPU.
+TEST(CliFigures, BenchBaselineRunsBothBuildsInTheSameRounds)
+{
+    const RunResult run = RunCli(std::string("bench --frames 10 --repeat 3 --json --baseline ") + PELVARO_CLI);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json doc = ParseJson(run.out);
+    const Json& scene = doc["scenes"][0];
+    ASSERT_EQ(scene["runs"].size(), 3u);
+    ASSERT_EQ(scene["baseline_runs"].size(), 3u);
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(scene["runs"][i]["round"], scene["baseline_runs"][i]["round"]);
+        EXPECT_EQ(scene["runs"][i]["cpu"], scene["baseline_runs"][i]["cpu"]);
+        EXPECT_GT(scene["baseline_runs"][i]["median_ms"].get<double>(), 0);
+    }
+    EXPECT_TRUE(scene["frame_ms"].is_null());   // the frames were recorded in the other processes
+    const Json& c = doc["comparison"];
+    EXPECT_EQ(c["paired"], true);
+    EXPECT_EQ(c["baseline"], PELVARO_CLI);
+    EXPECT_EQ(c["scenes"][0]["verdict"], "undecided: more runs needed");   // 3 rounds cannot reach 1 %
 }
 
 TEST(CliFigures, BadInputAndFailedWrites)
@@ -127,6 +168,10 @@ TEST(CliFigures, BadInputAndFailedWrites)
          "pelvaro-cli bench: cannot write \"" + full + "\": No space left on device\n"},
         {"bench --frames 5 --plot out.gif", 2, ""},
         {"bench --frames 5 --fail-if-slower 5", 2, ""},
+        {"bench --frames 5 --baseline /no/such/pelvaro-cli", 1,
+         "pelvaro-cli bench: --baseline /no/such/pelvaro-cli: cannot run it: No such file or directory\n"},
+        {"bench --frames 5 --baseline /bin/true", 1, ""},
+        {"bench --frames 5 --baseline x --compare y", 2, ""},
         {"bench --frames 5 --repeat 0", 2, ""},
         {"render --fit --out x.png", 2, ""},
     };
@@ -184,14 +229,16 @@ namespace {
 TEST(CliFigures, QuickSuiteWritesEveryFigure)
 {
     const std::string out = TempPath("suite.json"), plot = TempPath("suite.svg");
-    const RunResult run = RunCli("suite --quick --repeat 2 --out '" + out + "' --plot '" + plot + "'");
+    const RunResult run = RunCli("suite --quick --repeat 2 --seed 99 --label quick --out '" + out + "' --plot '" + plot + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("score: "), std::string::npos) << run.out;
     const Json doc = ParseJson(ReadFile(out));
-    EXPECT_EQ(doc["schema"], 1);
+    EXPECT_EQ(doc["schema"], 2);
     EXPECT_EQ(doc["command"], "suite");
-    for (const char* key : {"version", "date"}) EXPECT_TRUE(doc[key].is_string()) << key;
-    ExpectNumbers(doc, {"duration_seconds"});
+    EXPECT_EQ(doc["label"], "quick");
+    EXPECT_EQ(doc["seed"], 99);
+    for (const char* key : {"version", "date", "headline"}) EXPECT_TRUE(doc[key].is_string()) << key;
+    ExpectNumbers(doc, {"duration_seconds", "rounds"});
     const Json& machine = doc["machine"];
     for (const char* key : {"cpu_model", "kernel", "gl_renderer", "gl_version", "build_type", "load_average"})
         EXPECT_TRUE(machine[key].is_string() && !machine[key].get<std::string>().empty()) << key;
@@ -200,11 +247,16 @@ TEST(CliFigures, QuickSuiteWritesEveryFigure)
     EXPECT_EQ(doc["options"]["repeat"], 2);
     EXPECT_EQ(doc["options"]["quick"], true);
     ASSERT_EQ(doc["scenes"].size(), 13u);   // the documented list
+    // Round 1 ran every scene before round 2 ran any.
+    double lastOfRoundOne = 0, firstOfRoundTwo = 1e9;
     for (const Json& scene : doc["scenes"]) {
         SCOPED_TRACE(scene["name"].dump());
         ExpectSceneFigures(scene, 2);
+        lastOfRoundOne = std::max(lastOfRoundOne, scene["runs"][0]["start_seconds"].get<double>());
+        firstOfRoundTwo = std::min(firstOfRoundTwo, scene["runs"][1]["start_seconds"].get<double>());
     }
-    ExpectNumbers(doc["score"], {"score", "fps_low", "fps_high"});
+    EXPECT_LT(lastOfRoundOne, firstOfRoundTwo);
+    ExpectNumbers(doc["score"], {"score", "score_median"});
     EXPECT_TRUE(doc["noise"].is_array());
     EXPECT_EQ(ReadFile(plot).rfind("<?xml", 0), 0u);
     // bench compares with a suite file: the scene in both is judged, the others are listed.

@@ -1,18 +1,23 @@
-// The figures behind bench and suite: statistics on known series, compare
-// verdicts on result files written here, plots read back as their format.
+// The figures behind bench and suite: statistics on known series, verdicts
+// on runs of a known truth and on result files written here, the rounds'
+// order, plots read back as their format.
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "figures/Compare.h"
-#include "figures/FrameStats.h"
-#include "figures/Plot.h"
-#include "figures/Results.h"
+#include "measure/Compare.h"
+#include "measure/FrameStats.h"
+#include "measure/Plot.h"
+#include "measure/Results.h"
+#include "measure/Session.h"
+#include "measure/Verdict.h"
 #include "tests/support/Files.h"
 
 namespace {
@@ -46,33 +51,129 @@ TEST(FrameStats, KnownSeries)
     }
 }
 
-TEST(FrameStats, RunSpreadAndIntervals)
+TEST(FrameStats, RunSpreadAndHeadline)
 {
-    const RunSpread r = SpreadOf({10.0, 12.0, 9.0, 11.0, 10.5});
+    const std::vector<double> runs{10.0, 12.0, 9.0, 11.0, 10.5};
+    const RunSpread r = SpreadOf(runs);
     EXPECT_EQ(r.runs, 5u);
     EXPECT_DOUBLE_EQ(r.median, 10.5);
     EXPECT_DOUBLE_EQ(r.min, 9.0);
     EXPECT_DOUBLE_EQ(r.max, 12.0);
     EXPECT_DOUBLE_EQ(r.percent, 3.0 / 10.5 * 100.0);
-    const FpsInterval several = IntervalOf(r, SeriesSummary{});
-    EXPECT_DOUBLE_EQ(several.low, 1000.0 / 12.0);
-    EXPECT_DOUBLE_EQ(several.high, 1000.0 / 9.0);
-    const FpsInterval one = IntervalOf(SpreadOf({4.0}), Summarize({2.0, 4.0, 5.0, 8.0}));   // p25 2, p75 5
-    EXPECT_DOUBLE_EQ(one.low, 200.0);
-    EXPECT_DOUBLE_EQ(one.high, 500.0);
+    EXPECT_DOUBLE_EQ(HeadlineMs(runs), 9.0);   // the best run
+    EXPECT_DOUBLE_EQ(HeadlineMs({}), 0.0);
+    const FpsInterval range = RunRangeOf(r);
+    EXPECT_DOUBLE_EQ(range.low, 1000.0 / 12.0);
+    EXPECT_DOUBLE_EQ(range.high, 1000.0 / 9.0);
+}
+
+// Runs of a known distribution: median frame times around ms with a relative
+// spread, and now and then a run slowed by an episode of other load.
+class RunSource {
+public:
+    explicit RunSource(uint64_t seed) : state_(seed) {}
+    std::vector<double> Runs(size_t n, double ms, double spread, double episode = 0.0)
+    {
+        std::vector<double> runs;
+        for (size_t i = 0; i < n; i++) {
+            double v = ms * (1.0 + spread * (Uniform() - 0.5) * 2.0);
+            if (Uniform() < episode) v *= 1.4;   // a whole run in a slow episode
+            runs.push_back(v);
+        }
+        return runs;
+    }
+
+private:
+    double Uniform()
+    {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(state_ >> 11) / double(1ULL << 53);
+    }
+    uint64_t state_;
+};
+
+TEST(Verdict, KnownCases)
+{
+    struct Case {
+        const char* what;
+        RatioSample sample;
+        Verdict verdict;
+        double ratio;   // 0: not checked
+    };
+    const std::vector<double> base{10.0, 10.1, 9.9, 10.2, 10.05}, tight{10.0, 10.01, 9.99, 10.02, 10.005};
+    std::vector<double> half, slower, twoPercent;
+    for (double v : base) half.push_back(v / 2), slower.push_back(v * 1.25);
+    for (double v : tight) twoPercent.push_back(v / 1.02);
+    const Case cases[] = {
+        {"the same runs", {base, base, false}, Verdict::Same, 1.0},
+        {"twice as fast", {half, base, false}, Verdict::Faster, 2.0},
+        {"a quarter slower", {slower, base, false}, Verdict::Slower, 0.8},
+        {"a steady 2 % is below the minimum effect", {twoPercent, tight, false}, Verdict::Same, 1.02},
+        {"one run a side cannot tell", {{5.0}, {10.0}, false}, Verdict::Undecided, 2.0},
+        {"four runs a side cannot reach 1 %", {{5, 5, 5, 5}, {10, 10, 10, 10}, false}, Verdict::Undecided, 2.0},
+        {"10 % inside runs that spread 40 %", {{8, 12, 10, 9, 11.5}, {9.1, 13, 11, 10, 12.5}, false}, Verdict::Undecided, 0},
+        // Each round's pair met the same load: paired, the rounds' ratios agree
+        // although the runs spread threefold.
+        {"paired through heavy episodes", {{9, 18, 9.9, 27, 9.45, 9, 13.5, 9.9}, {10, 20, 11, 30, 10.5, 10, 15, 11}, true},
+         Verdict::Faster, 10.0 / 9.0},
+        {"paired, equal", {{10, 20, 11, 30, 10.5, 10, 15, 11}, {10, 20, 11, 30, 10.5, 10, 15, 11}, true}, Verdict::Same,
+         1.0},
+        {"seven rounds cannot reach 1 %", {{9, 18, 9.9, 27, 9.45, 9, 13.5}, {10, 20, 11, 30, 10.5, 10, 15}, true},
+         Verdict::Undecided, 10.0 / 9.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RatioEstimate e = EstimateRatio({c.sample});
+        EXPECT_EQ(VerdictText(e.verdict), std::string(VerdictText(c.verdict)));
+        if (c.ratio > 0) {
+            EXPECT_NEAR(e.ratio, c.ratio, 1e-9);
+        }
+        EXPECT_LE(e.low, e.ratio);
+        EXPECT_GE(e.high, e.ratio);
+    }
+}
+
+// The stated error rate, on runs that really are of one distribution: at
+// most 1 % of the decisions call a change; and a real 10 % change among runs
+// that spread 4 % is found every time.
+TEST(Verdict, ErrorRateAndPowerOnKnownTruth)
+{
+    RunSource source(42);
+    const int trials = 400;
+    int falseVerdicts = 0, found = 0;
+    for (int t = 0; t < trials; t++) {
+        const RatioSample same{source.Runs(5, 10.0, 0.04, 0.1), source.Runs(5, 10.0, 0.04, 0.1), false};
+        const Verdict v = EstimateRatio({same}).verdict;
+        falseVerdicts += v == Verdict::Faster || v == Verdict::Slower;
+        const RatioSample changed{source.Runs(5, 10.0 / 1.1, 0.04), source.Runs(5, 10.0, 0.04), false};
+        found += EstimateRatio({changed}).verdict == Verdict::Faster;
+        // Paired: each round's two runs meet the same load, whatever it is.
+        const std::vector<double> load = source.Runs(8, 1.0, 0.0, 0.3), a = source.Runs(8, 10.0, 0.04),
+                                  b = source.Runs(8, 10.0, 0.04);
+        RatioSample pairs{{}, {}, true};
+        for (size_t i = 0; i < 8; i++) pairs.newMs.push_back(a[i] * load[i]), pairs.oldMs.push_back(b[i] * load[i]);
+        const Verdict paired = EstimateRatio({pairs}).verdict;
+        falseVerdicts += paired == Verdict::Faster || paired == Verdict::Slower;
+    }
+    EXPECT_LE(falseVerdicts, 2 * trials / 100);   // 400 unpaired and 400 paired decisions
+    EXPECT_EQ(found, trials);
 }
 
 // A result file as bench or suite writes it, with the figures --compare reads.
 struct SceneRow {
     const char* name;
-    double fps, low, high;
+    std::vector<double> runMs;
 };
-std::string ResultText(const char* command, const std::vector<SceneRow>& scenes, const SceneRow* score = nullptr)
+std::string ResultText(int schema, const char* command, const std::vector<SceneRow>& scenes)
 {
-    nlohmann::ordered_json doc{{"schema", 1}, {"command", command}, {"scenes", nlohmann::ordered_json::array()}};
-    for (const SceneRow& s : scenes)
-        doc["scenes"].push_back({{"name", s.name}, {"fps_median", s.fps}, {"fps_low", s.low}, {"fps_high", s.high}});
-    if (score != nullptr) doc["score"] = {{"score", score->fps}, {"fps_low", score->low}, {"fps_high", score->high}};
+    nlohmann::ordered_json doc{{"schema", schema}, {"command", command}, {"scenes", nlohmann::ordered_json::array()}};
+    for (const SceneRow& s : scenes) {
+        nlohmann::ordered_json scene{{"name", s.name}};
+        if (schema == 1) scene["run_median_ms"] = s.runMs;
+        else
+            for (double ms : s.runMs) scene["runs"].push_back({{"median_ms", ms}});
+        doc["scenes"].push_back(scene);
+    }
     return doc.dump();
 }
 
@@ -87,47 +188,48 @@ ResultFile ReadWritten(const std::string& name, const std::string& text)
     return file;
 }
 
-TEST(Compare, VerdictsFromTheRunsSpreads)
+SceneFigures Measured(const char* name, const std::vector<double>& runMs)
 {
-    const SceneRow oldScore{"score", 100, 95, 105}, newScore{"score", 130, 120, 140};
-    // clang-format off
-    const ResultFile older = ReadWritten("old.json", ResultText("suite", {{"same", 100, 95, 105},
-                                                                          {"faster", 100, 98, 102},
-                                                                          {"slower", 100, 98, 102},
-                                                                          {"overlap", 100, 90, 110},
-                                                                          {"gone", 50, 49, 51}}, &oldScore));
-    const ResultFile newer = ReadWritten("new.json", ResultText("suite", {{"same", 101, 96, 104},
-                                                                          {"faster", 110, 108, 112},
-                                                                          {"slower", 80, 78, 97.9},
-                                                                          {"overlap", 130, 109, 150},   // +30 %, yet touching
-                                                                          {"new", 10, 9, 11}}, &newScore));
-    // clang-format on
-    const Comparison c = Compare(newer, older);
-    struct Expected {
-        const char* name;
-        Verdict verdict;
-        double ratio;
-    };
-    const Expected expected[] = {{"same", Verdict::Same, 1.01},
-                                 {"faster", Verdict::Faster, 1.1},
-                                 {"slower", Verdict::Slower, 0.8},
-                                 {"overlap", Verdict::Same, 1.3}};
-    ASSERT_EQ(c.rows.size(), std::size(expected));
-    for (size_t i = 0; i < c.rows.size(); i++) {
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(c.rows[i].name, expected[i].name);
-        EXPECT_EQ(c.rows[i].verdict, expected[i].verdict);
-        EXPECT_NEAR(c.rows[i].ratio, expected[i].ratio, 1e-12);
+    SceneFigures f;
+    f.name = name;
+    for (double ms : runMs) {
+        RunFigures r;
+        r.medianMs = ms;
+        f.runs.push_back(r);
     }
-    EXPECT_EQ(c.onlyNew, std::vector<std::string>{"new"});
-    EXPECT_EQ(c.onlyOld, std::vector<std::string>{"gone"});
-    ASSERT_TRUE(c.hasScore);
-    EXPECT_EQ(c.score.verdict, Verdict::Faster);
-    EXPECT_TRUE(SlowerThan(c, 19.0));   // "slower" lost 20 %
-    EXPECT_FALSE(SlowerThan(c, 20.0));
-    const Comparison noScore = Compare(ReadWritten("bench.json", ResultText("bench", {{"same", 100, 95, 105}})), older);
-    EXPECT_FALSE(noScore.hasScore);
-    EXPECT_EQ(noScore.rows.size(), 1u);
+    return f;
+}
+
+// Both schemas read alike: scenes matched by name, those in one result only
+// listed, the score judged over the scenes in both when both are suites.
+TEST(Compare, FilesOfEitherSchema)
+{
+    const std::vector<double> base{10.0, 10.1, 9.9, 10.2, 10.05};
+    std::vector<double> faster, slower;
+    for (double v : base) faster.push_back(v / 1.2), slower.push_back(v * 1.25);
+    const std::vector<SceneFigures> now{Measured("same", base), Measured("faster", faster),
+                                        Measured("slower", slower), Measured("new", base)};
+    for (int schema : {1, 2}) {
+        SCOPED_TRACE(schema);
+        const ResultFile older = ReadWritten(
+            "old.json",
+            ResultText(schema, "suite", {{"same", base}, {"faster", base}, {"slower", base}, {"gone", base}}));
+        EXPECT_EQ(older.schema, schema);
+        const Comparison c = CompareWithFile(now, true, older, "old.json");
+        ASSERT_EQ(c.rows.size(), 3u);
+        const Verdict verdicts[] = {Verdict::Same, Verdict::Faster, Verdict::Slower};
+        for (size_t i = 0; i < 3; i++) EXPECT_EQ(c.rows[i].estimate.verdict, verdicts[i]) << c.rows[i].name;
+        EXPECT_NEAR(c.rows[1].estimate.ratio, 1.2, 1e-9);
+        EXPECT_EQ(c.onlyNew, std::vector<std::string>{"new"});
+        EXPECT_EQ(c.onlyOld, std::vector<std::string>{"gone"});
+        ASSERT_TRUE(c.hasScore);
+        EXPECT_NEAR(c.score.estimate.ratio, std::cbrt(1.2 / 1.25), 1e-9);
+        EXPECT_TRUE(SlowerThan(c, 19.0));   // "slower" lost 20 %
+        EXPECT_FALSE(SlowerThan(c, 20.0));
+        const Comparison benchFile =
+            CompareWithFile(now, true, ReadWritten("bench.json", ResultText(schema, "bench", {{"same", base}})), "b");
+        EXPECT_FALSE(benchFile.hasScore);
+    }
 }
 
 TEST(Compare, BadFilesNameTheFileAndTheFault)
@@ -141,11 +243,13 @@ TEST(Compare, BadFilesNameTheFileAndTheFault)
         {"notjson.json", "fps 12\n", "is not JSON"},
         {"array.json", "[1, 2]", "not a result object"},
         {"noschema.json", "{\"fps\": 12, \"scene\": {}}", "has no \"schema\""},
-        {"schema2.json", "{\"schema\": 2, \"command\": \"bench\", \"scenes\": []}", "is of schema 2"},
-        {"render.json", "{\"schema\": 1, \"command\": \"render\", \"scenes\": []}", "not a result of bench or suite"},
-        {"noscenes.json", "{\"schema\": 1, \"command\": \"suite\"}", "has no \"scenes\" list"},
-        {"nofps.json", "{\"schema\": 1, \"command\": \"suite\", \"scenes\": [{\"name\": \"a\"}]}", "scene 1 lacks"},
-        {"badscore.json", "{\"schema\": 1, \"command\": \"suite\", \"scenes\": [], \"score\": 3}", "score without"},
+        {"schema3.json", "{\"schema\": 3, \"command\": \"bench\", \"scenes\": []}", "is of schema 3"},
+        {"render.json", "{\"schema\": 2, \"command\": \"render\", \"scenes\": []}", "not a result of bench or suite"},
+        {"noscenes.json", "{\"schema\": 2, \"command\": \"suite\"}", "has no \"scenes\" list"},
+        {"noruns1.json", "{\"schema\": 1, \"command\": \"suite\", \"scenes\": [{\"name\": \"a\", \"fps_median\": 3}]}",
+         "scene 1 lacks"},
+        {"noruns2.json", "{\"schema\": 2, \"command\": \"suite\", \"scenes\": [{\"name\": \"a\", \"runs\": [{}]}]}",
+         "scene 1 lacks"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +266,48 @@ TEST(Compare, BadFilesNameTheFileAndTheFault)
     std::string error;
     EXPECT_FALSE(ReadResultFile("/nonexistent/old.json", &file, &error));
     EXPECT_EQ(error, "cannot read \"/nonexistent/old.json\": No such file or directory");
+}
+
+// A baseline build's run as its bench --json prints it, of either schema.
+TEST(Compare, BaselineRunOfEitherSchema)
+{
+    const std::string schema1 =
+        R"({"schema":1,"command":"bench","frames":50,"elapsed_ms":400,"fps":125.0,"faces_last_frame":9,)"
+        R"("faces_per_frame":8.5,"scenes":[{"name":"s","run_median_ms":[7.5]}]})";
+    const std::string schema2 =
+        R"({"schema":2,"command":"bench","scenes":[{"name":"s","runs":[{"frames":50,"elapsed_ms":400,)"
+        R"("median_ms":7.5,"window_rate_fps":125.0,"faces_last_frame":9,"faces_per_frame":8.5}]}]})";
+    for (const std::string& text : {schema1, schema2}) {
+        RunFigures run;
+        std::string error;
+        ASSERT_TRUE(ReadBenchRun(text, &run, &error)) << error;
+        EXPECT_EQ(run.medianMs, 7.5);
+        EXPECT_EQ(run.frames, 50);
+        EXPECT_EQ(run.elapsedMs, 400);
+        EXPECT_EQ(run.windowRateFps, 125.0);
+        EXPECT_EQ(run.lastFaces, 9u);
+        EXPECT_EQ(run.facesPerFrame, 8.5);
+    }
+    RunFigures run;
+    std::string error;
+    EXPECT_FALSE(ReadBenchRun("pelvaro-cli 0.9", &run, &error));
+    EXPECT_FALSE(ReadBenchRun(R"({"schema":2,"scenes":[{"runs":[{}]}]})", &run, &error));
+    EXPECT_NE(error.find("median frame time"), std::string::npos) << error;
+}
+
+// Every round runs every scene once, in an order of its own that the seed replays.
+TEST(Session, RoundOrderIsAPermutationTheSeedReplays)
+{
+    std::set<std::vector<size_t>> orders;
+    for (int round = 1; round <= 6; round++) {
+        std::vector<size_t> order = RoundOrder(13, 12345, round);
+        EXPECT_EQ(order, RoundOrder(13, 12345, round));
+        orders.insert(order);
+        std::sort(order.begin(), order.end());
+        for (size_t i = 0; i < order.size(); i++) EXPECT_EQ(order[i], i);
+    }
+    EXPECT_EQ(orders.size(), 6u);
+    EXPECT_NE(RoundOrder(13, 12345, 1), RoundOrder(13, 54321, 1));
 }
 
 FramePlot SampleFramePlot(std::vector<double>& frames)
