@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "figures/FrameRecord.h"
+#include "measure/FrameRecord.h"
 
 namespace {
 

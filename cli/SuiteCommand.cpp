@@ -38,6 +38,12 @@ constexpr int QuickDivisor = 10, QuickRounds = 3;
 // rounds of the scenes that a comparison cannot yet judge.
 constexpr double BudgetSeconds = 170.0, QuickBudgetSeconds = 8.0, PlannedShare = 0.75;
 constexpr int MaxExtraRounds = 5;
+// Against a baseline build every run is a process of its own and the rounds
+// run both builds: the signed-rank test needs eight rounds to reach 1 %, and
+// the runs measure half the frames, so that the whole takes about twice a
+// suite's time.
+constexpr int BaselineRounds = 8, BaselineDivisor = 2;
+constexpr double BaselineBudgetFactor = 2.0;
 
 // The fixed list: the three layouts in each shading with the dodecahedron and
 // Rotate on; the other four solids at "1000 Objects", flat (the dodecahedron's
@@ -72,7 +78,8 @@ std::vector<SessionScene> SuiteScenes(const SuiteOptions& o, int rounds)
     for (const SceneOptions& s : scenes) {
         const bool big = s.layout == 1000 || !s.model.empty();
         MeasureOptions m;
-        m.frames = o.frames > 0 ? o.frames : (big ? BigFrames : SmallFrames) / (o.quick ? QuickDivisor : 1);
+        const int divisor = (o.quick ? QuickDivisor : 1) * (o.baseline.empty() ? 1 : BaselineDivisor);
+        m.frames = o.frames > 0 ? o.frames : (big ? BigFrames : SmallFrames) / divisor;
         m.warmup = (big ? BigWarmup : SmallWarmup) / (o.quick ? QuickDivisor : 1);
         m.submission = o.submission;
         // Runs in processes of their own measure their frames whole: both
@@ -153,7 +160,9 @@ int RunSuite(SuiteOptions o, int rounds)
     b.session.seed = o.seed;
     b.session.baseline = o.baseline;
     b.session.context = o.context;
-    b.session.budgetSeconds = o.frames > 0 ? 0.0 : (o.quick ? QuickBudgetSeconds : BudgetSeconds);
+    b.session.budgetSeconds = o.frames > 0 ? 0.0
+                                           : (o.quick ? QuickBudgetSeconds : BudgetSeconds) *
+                                                 (o.baseline.empty() ? 1.0 : BaselineBudgetFactor);
     b.session.maxExtraRounds = MaxExtraRounds;
     b.options = OptionsJson(o, rounds);
     std::fprintf(stderr, "pelvaro-cli suite: seed %llu (--seed %llu runs the rounds in the same order)\n",
@@ -197,9 +206,11 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "--compare OLD.json and --baseline OTHER/pelvaro-cli judge every scene and the score as bench does\n"
         "(a 99 % interval of the ratio and a change of at least 3 %); a scene still undecided after the\n"
         "planned rounds is run again while the budget lasts. With --baseline every run is a process of its\n"
-        "own, the two builds alternating on the same CPU in each round (about twice the suite's time).\n"
+        "own, the two builds taking turns on the same CPU in each round, 8 rounds of half the frames (the\n"
+        "signed-rank test needs 8 rounds to reach 1 %; about twice the suite's time).\n"
         "--fail-if-slower PCT exits 3 when a scene or the score is judged slower by more than PCT.");
-    CLI::Option* repeat = cmd->add_option("--repeat", options->repeat, "Rounds: runs per scene (default 5, 3 with --quick)")
+    CLI::Option* repeat = cmd->add_option("--repeat", options->repeat,
+                                          "Rounds: runs per scene (default 5; 3 with --quick, 8 with --baseline)")
         ->check(CLI::Range(1, 1000));
     cmd->add_option("--seed", options->seed, "Seed of the rounds' order (printed and stored; replays a session)")
         ->check(CLI::Range(uint64_t(1), uint64_t(UINT64_MAX)));
@@ -227,7 +238,9 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
     cmd->callback([options, exitStatus, compare, baseline, quick, repeat] {
         if (options->failIfSlower >= 0.0 && compare->count() == 0 && baseline->count() == 0)
             throw CLI::ValidationError("--fail-if-slower", "needs --compare or --baseline");
-        const int rounds = quick->count() > 0 && repeat->count() == 0 ? QuickRounds : options->repeat;
+        int rounds = options->repeat;
+        if (repeat->count() == 0 && quick->count() > 0) rounds = QuickRounds;
+        else if (repeat->count() == 0 && !options->baseline.empty()) rounds = BaselineRounds;
         *exitStatus = RunSuite(*options, rounds);
     });
 }
