@@ -86,10 +86,11 @@ void PrintText(const BenchOptions& o, const BenchmarkOutcome& out, const RunReco
     }
     std::printf("fps (median frame): %.1f\n", MedianFps(f));
     if (f.runs.size() > 1) {
-        std::printf("runs:      %zu in rounds (seed %llu), best %.1f fps, median %.1f fps, spread %.3f..%.3f ms "
-                    "(%.1f %%)\n",
-                    f.runs.size(), static_cast<unsigned long long>(o.seed), HeadlineFps(f), MedianFps(f),
-                    f.spread.min, f.spread.max, f.spread.percent);
+        std::printf(
+            "runs:      %zu in rounds (seed %llu), best %.1f fps, median %.1f fps, spread %.3f..%.3f ms "
+            "(%.1f %%)\n",
+            f.runs.size(), static_cast<unsigned long long>(o.seed), HeadlineFps(f), MedianFps(f), f.spread.min,
+            f.spread.max, f.spread.percent);
         std::printf("run  cpu   start s   median ms      fps\n");
         for (size_t i = 0; i < f.runs.size(); i++) {
             const RunFigures& r = f.runs[i];
@@ -223,9 +224,9 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
         ->excludes(noDraw);
     cmd->add_flag("--json", options->json, "Print the result (schema 2, as suite --out writes) on stdout");
     cmd->add_option("--label", options->label, "A short name for this result, stored in it (for report)");
-    CLI::Option* plot =
-        cmd->add_option("--plot", options->plot, "Write the frame times and stage shares as a plot (.png, .svg or .pdf)")
-            ->check(PlotFileName());
+    CLI::Option* plot = cmd->add_option("--plot", options->plot,
+                                        "Write the frame times and stage shares as a plot (.png, .svg or .pdf)")
+                            ->check(PlotFileName());
     CLI::Option* compare =
         cmd->add_option("--compare", options->compare, "Compare with a result of bench --json or suite --out");
     CLI::Option* baseline =

@@ -106,14 +106,14 @@ void PrintRows(const std::vector<SceneFigures>& figures, const ScoreFigures& sco
 
 nlohmann::ordered_json OptionsJson(const SuiteOptions& o, int rounds)
 {
-    return nlohmann::ordered_json{{"repeat", rounds},
-                                  {"quick", o.quick},
-                                  {"frames", o.frames},
-                                  {"models", o.models},
-                                  {"fit", o.fit},
-                                  {"draw", DrawSubmissionName(o.submission)},
-                                  {"baseline", o.baseline.empty() ? nlohmann::ordered_json(nullptr)
-                                                                  : nlohmann::ordered_json(o.baseline)}};
+    return nlohmann::ordered_json{
+        {"repeat", rounds},
+        {"quick", o.quick},
+        {"frames", o.frames},
+        {"models", o.models},
+        {"fit", o.fit},
+        {"draw", DrawSubmissionName(o.submission)},
+        {"baseline", o.baseline.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(o.baseline)}};
 }
 
 // A scene's name without what every suite scene shares, for the plot's labels.
@@ -211,19 +211,21 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "--fail-if-slower PCT exits 3 when a scene or the score is judged slower by more than PCT.");
     CLI::Option* repeat = cmd->add_option("--repeat", options->repeat,
                                           "Rounds: runs per scene (default 5; 3 with --quick, 8 with --baseline)")
-        ->check(CLI::Range(1, 1000));
+                              ->check(CLI::Range(1, 1000));
     cmd->add_option("--seed", options->seed, "Seed of the rounds' order (printed and stored; replays a session)")
         ->check(CLI::Range(uint64_t(1), uint64_t(UINT64_MAX)));
     AddDrawOption(cmd, &options->submission);
     AddContextOptions(cmd, &options->context);
-    CLI::Option* quick = cmd->add_flag("--quick", options->quick, "A first look in a few seconds: a tenth of the frames");
+    CLI::Option* quick =
+        cmd->add_flag("--quick", options->quick, "A first look in a few seconds: a tenth of the frames");
     cmd->add_option("--frames", options->frames, "Measure this many frames in every run (no time budget)")
         ->check(CLI::Range(1, 100000000));
     CLI::Option* models = cmd->add_option("--model", options->models, "Add a scene of this .3ds file (repeatable)");
     cmd->add_flag("--fit", options->fit, "Centre and scale the --model scenes' models for the camera")->needs(models);
     cmd->add_option("--out", options->out, "Write every figure, every run, the machine and the options as JSON");
     cmd->add_option("--label", options->label, "A short name for this result, stored in it (for report)");
-    cmd->add_option("--plot", options->plot, "Write the scenes' fps, their runs and the score as a plot (.png, .svg or .pdf)")
+    cmd->add_option("--plot", options->plot,
+                    "Write the scenes' fps, their runs and the score as a plot (.png, .svg or .pdf)")
         ->check(PlotFileName());
     CLI::Option* compare =
         cmd->add_option("--compare", options->compare, "Compare with a result of suite --out or bench --json");

@@ -142,21 +142,26 @@ void PrintJson(const std::vector<ValidateCase>& cases, const std::vector<CaseDig
     for (size_t i = 0; i < cases.size(); i++) {
         const Verdict& v = o.verdicts[i];
         const auto row = table.find(cases[i].Name);
-        rows.push_back(Json{{"name", cases[i].Name},
-                            {"description", cases[i].Description},
-                            {"frames", cases[i].Frames},
-                            {"every", cases[i].Every},
-                            {"result", VerdictKey(v)},
-                            {"first_differing_frames",
-                             v.kind == Verdict::Differs ? Json::array({v.firstFrom, v.firstTo}) : Json(nullptr)},
-                            {"run_digest", DigestHex(digests[i].Run)},
-                            {"expected_run_digest",
-                             row == table.end() ? Json(nullptr) : Json(DigestHex(row->second.Digests.Run))}});
+        rows.push_back(Json{
+            {"name", cases[i].Name},
+            {"description", cases[i].Description},
+            {"frames", cases[i].Frames},
+            {"every", cases[i].Every},
+            {"result", VerdictKey(v)},
+            {"first_differing_frames",
+             v.kind == Verdict::Differs ? Json::array({v.firstFrom, v.firstTo}) : Json(nullptr)},
+            {"run_digest", DigestHex(digests[i].Run)},
+            {"expected_run_digest", row == table.end() ? Json(nullptr) : Json(DigestHex(row->second.Digests.Run))}});
     }
     const int differ = int(cases.size()) - o.same;
-    const Json doc{{"build_type", BuildType()}, {"compiler", CompilerText()}, {"expected", tableName},
-                   {"seconds", o.seconds},      {"cases", rows},              {"same", o.same},
-                   {"differ", differ},          {"all_same", differ == 0}};
+    const Json doc{{"build_type", BuildType()},
+                   {"compiler", CompilerText()},
+                   {"expected", tableName},
+                   {"seconds", o.seconds},
+                   {"cases", rows},
+                   {"same", o.same},
+                   {"differ", differ},
+                   {"all_same", differ == 0}};
     std::printf("%s\n", doc.dump().c_str());
 }
 

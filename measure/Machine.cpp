@@ -127,9 +127,8 @@ std::string SetMesaVariables()
 
 std::string MachineLine(bool noDraw)
 {
-    std::string line = FieldOf("/proc/cpuinfo", "model name") + " x " +
-                       std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, " +
-                       std::to_string(MemoryMiB() / 1024) + " GiB, " +
+    std::string line = FieldOf("/proc/cpuinfo", "model name") + " x " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
+                       " cores, " + std::to_string(MemoryMiB() / 1024) + " GiB, " +
                        (noDraw ? std::string("no drawing")
                                : DescribePanelContext().renderer + " (EGL " + DescribePanelContext().platform + ")");
     const char* threads = std::getenv("LP_NUM_THREADS");

@@ -266,7 +266,8 @@ void DrawSuite(cairo_t* cr, const SuitePlot& p)
             for (size_t k = 0; k < runs.size(); k++) {
                 if (runs[k] <= 0.0) continue;
                 // Spread over the bar's height in run order, so that equal figures stay apart.
-                const double y = mid - barH / 3 + (runs.size() > 1 ? 2.0 * barH / 3 * double(k) / double(runs.size() - 1) : barH / 3);
+                const double y = mid - barH / 3 +
+                                 (runs.size() > 1 ? 2.0 * barH / 3 * double(k) / double(runs.size() - 1) : barH / 3);
                 cairo_arc(cr, axis.At(runs[k]), y, std::min(2.5, barH / 6), 0.0, 2.0 * M_PI);
                 cairo_fill(cr);
             }

@@ -20,8 +20,8 @@ namespace {
 
 Json SummaryJson(const SeriesSummary& s)
 {
-    return Json{{"count", s.count}, {"median", s.median}, {"mean", s.mean}, {"p25", s.p25},       {"p75", s.p75},
-                {"p95", s.p95},     {"p99", s.p99},       {"min", s.min},   {"max", s.max},       {"stddev", s.stddev}};
+    return Json{{"count", s.count}, {"median", s.median}, {"mean", s.mean}, {"p25", s.p25}, {"p75", s.p75},
+                {"p95", s.p95},     {"p99", s.p99},       {"min", s.min},   {"max", s.max}, {"stddev", s.stddev}};
 }
 
 Json SettingsJson(const SceneOptions& o)
@@ -169,9 +169,10 @@ Json SceneJson(const SceneFigures& s)
 
 Json ScoreJson(const ScoreFigures& score)
 {
-    return Json{{"score", score.score},
-                {"score_median", score.medianScore},
-                {"definition", "geometric mean of the scenes' fps (their best runs); score_median: of their median runs"}};
+    return Json{
+        {"score", score.score},
+        {"score_median", score.medianScore},
+        {"definition", "geometric mean of the scenes' fps (their best runs); score_median: of their median runs"}};
 }
 
 bool ReadResultFile(const std::string& path, ResultFile* result, std::string* error)

@@ -39,11 +39,11 @@ struct StageFigures {
 
 // One run of a scene: when and where it ran and what it measured.
 struct RunFigures {
-    int round = 0;               // 1-based
-    int cpu = -1;                // the CPU the engine's thread was pinned to; -1: not pinned
-    double startSeconds = 0.0;   // since the command started
-    int frames = 0;              // measured frames
-    int32_t elapsedMs = 0;       // program clock, as the window's rate uses it
+    int round = 0;                 // 1-based
+    int cpu = -1;                  // the CPU the engine's thread was pinned to; -1: not pinned
+    double startSeconds = 0.0;     // since the command started
+    int frames = 0;                // measured frames
+    int32_t elapsedMs = 0;         // program clock, as the window's rate uses it
     double windowRateFps = -1.0;   // the window's rate at the run's end; < 0: no millisecond passed
     uint32_t lastFaces = 0;
     double facesPerFrame = 0.0;
@@ -59,10 +59,10 @@ struct SceneFigures {
     int warmup = 0;
     std::vector<RunFigures> runs;           // in the order they ran
     std::vector<RunFigures> baselineRuns;   // the --baseline build's, in the same rounds
-    RunSpread spread;               // of the runs' medians
-    double headlineMs = 0.0;        // HeadlineMs of the runs
-    bool hasFrames = false;         // the median run's frames were recorded here
-    SeriesSummary frameMs;          // the median run's frame times
+    RunSpread spread;                       // of the runs' medians
+    double headlineMs = 0.0;                // HeadlineMs of the runs
+    bool hasFrames = false;                 // the median run's frames were recorded here
+    SeriesSummary frameMs;                  // the median run's frame times
     StageFigures stages[StageLineCount];
     double enginePercent = 0.0;   // share of the six stages together
 };

@@ -84,8 +84,7 @@ bool RunChild(const std::string& path, const std::vector<std::string>& args, Chi
         }
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     output->status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return true;
 }
@@ -273,8 +272,9 @@ bool RunSession(const std::vector<SessionScene>& scenes, const SessionOptions& o
     if (!o.baseline.empty()) {
         if (!CheckBaseline(o.baseline, &runner.baselineCanPin, error)) return false;
         if (!runner.baselineCanPin)
-            result->notes.push_back("the baseline build cannot pin its engine's thread (no --pin-cpu): its runs are "
-                                    "not pinned");
+            result->notes.push_back(
+                "the baseline build cannot pin its engine's thread (no --pin-cpu): its runs are "
+                "not pinned");
     }
     const size_t perRound = scenes.size() * (o.baseline.empty() ? 1 : 2);
     runner.Plan(perRound * size_t(o.rounds));

@@ -30,7 +30,7 @@ struct SessionOptions {
     // need runs while the session stays within this many seconds.
     double budgetSeconds = 0.0;
     int maxExtraRounds = 0;
-    std::string baseline;   // another pelvaro-cli; empty: this build alone, in this process
+    std::string baseline;     // another pelvaro-cli; empty: this build alone, in this process
     ContextOptions context;   // passed on to the processes of a baseline session
 };
 
@@ -42,8 +42,8 @@ struct SessionProgress : FrameProgress {
 
 // Whether scene i needs more runs, judged after each round from the planned
 // rounds on (only when the budget allows more).
-using NeedsRuns = std::function<bool(size_t scene, const std::vector<RunRecord>& own,
-                                     const std::vector<RunRecord>& baseline)>;
+using NeedsRuns =
+    std::function<bool(size_t scene, const std::vector<RunRecord>& own, const std::vector<RunRecord>& baseline)>;
 
 struct SessionResult {
     std::vector<std::vector<RunRecord>> own, baseline;   // per scene, in the order run

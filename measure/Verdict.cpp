@@ -108,7 +108,8 @@ double SignedRankP(const RatioSample& s, Rng& rng)
 {
     const size_t n = Rounds(s);
     std::vector<double> d(n);
-    for (size_t i = 0; i < n; i++) d[i] = s.newMs[i] > 0.0 && s.oldMs[i] > 0.0 ? std::log(s.oldMs[i] / s.newMs[i]) : 0.0;
+    for (size_t i = 0; i < n; i++)
+        d[i] = s.newMs[i] > 0.0 && s.oldMs[i] > 0.0 ? std::log(s.oldMs[i] / s.newMs[i]) : 0.0;
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; i++) order[i] = i;
     std::sort(order.begin(), order.end(), [&d](size_t a, size_t b) { return std::fabs(d[a]) < std::fabs(d[b]); });

@@ -46,7 +46,8 @@ TEST(CliBench, JsonHasEveryFigure)
     ExpectMember(doc, "seed", "number");
     ASSERT_TRUE(doc.contains("scenes") && doc.at("scenes").size() == 1u) << doc;
     const Json& scene = doc.at("scenes")[0];
-    for (const char* key : {"fps", "fps_median", "faces_per_frame", "engine_percent"}) ExpectMember(scene, key, "number");
+    for (const char* key : {"fps", "fps_median", "faces_per_frame", "engine_percent"})
+        ExpectMember(scene, key, "number");
     ExpectMember(scene, "stages", "object");
     ExpectMember(scene, "settings", "object");
     ASSERT_TRUE(scene.contains("runs") && scene.at("runs").size() == 1u) << scene;

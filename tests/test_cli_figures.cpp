@@ -229,7 +229,8 @@ namespace {
 TEST(CliFigures, QuickSuiteWritesEveryFigure)
 {
     const std::string out = TempPath("suite.json"), plot = TempPath("suite.svg");
-    const RunResult run = RunCli("suite --quick --repeat 2 --seed 99 --label quick --out '" + out + "' --plot '" + plot + "'");
+    const RunResult run =
+        RunCli("suite --quick --repeat 2 --seed 99 --label quick --out '" + out + "' --plot '" + plot + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("score: "), std::string::npos) << run.out;
     const Json doc = ParseJson(ReadFile(out));

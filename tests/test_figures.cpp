@@ -14,6 +14,7 @@
 
 #include "measure/Compare.h"
 #include "measure/FrameStats.h"
+#include "measure/Machine.h"
 #include "measure/Plot.h"
 #include "measure/Results.h"
 #include "measure/Session.h"
@@ -111,15 +112,24 @@ TEST(Verdict, KnownCases)
         {"a steady 2 % is below the minimum effect", {twoPercent, tight, false}, Verdict::Same, 1.02},
         {"one run a side cannot tell", {{5.0}, {10.0}, false}, Verdict::Undecided, 2.0},
         {"four runs a side cannot reach 1 %", {{5, 5, 5, 5}, {10, 10, 10, 10}, false}, Verdict::Undecided, 2.0},
-        {"10 % inside runs that spread 40 %", {{8, 12, 10, 9, 11.5}, {9.1, 13, 11, 10, 12.5}, false}, Verdict::Undecided, 0},
+        {"10 % inside runs that spread 40 %",
+         {{8, 12, 10, 9, 11.5}, {9.1, 13, 11, 10, 12.5}, false},
+         Verdict::Undecided,
+         0},
         // Each round's pair met the same load: paired, the rounds' ratios agree
         // although the runs spread threefold.
-        {"paired through heavy episodes", {{9, 18, 9.9, 27, 9.45, 9, 13.5, 9.9}, {10, 20, 11, 30, 10.5, 10, 15, 11}, true},
-         Verdict::Faster, 10.0 / 9.0},
-        {"paired, equal", {{10, 20, 11, 30, 10.5, 10, 15, 11}, {10, 20, 11, 30, 10.5, 10, 15, 11}, true}, Verdict::Same,
+        {"paired through heavy episodes",
+         {{9, 18, 9.9, 27, 9.45, 9, 13.5, 9.9}, {10, 20, 11, 30, 10.5, 10, 15, 11}, true},
+         Verdict::Faster,
+         10.0 / 9.0},
+        {"paired, equal",
+         {{10, 20, 11, 30, 10.5, 10, 15, 11}, {10, 20, 11, 30, 10.5, 10, 15, 11}, true},
+         Verdict::Same,
          1.0},
-        {"seven rounds cannot reach 1 %", {{9, 18, 9.9, 27, 9.45, 9, 13.5}, {10, 20, 11, 30, 10.5, 10, 15}, true},
-         Verdict::Undecided, 10.0 / 9.0},
+        {"seven rounds cannot reach 1 %",
+         {{9, 18, 9.9, 27, 9.45, 9, 13.5}, {10, 20, 11, 30, 10.5, 10, 15}, true},
+         Verdict::Undecided,
+         10.0 / 9.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,13 +217,13 @@ TEST(Compare, FilesOfEitherSchema)
     const std::vector<double> base{10.0, 10.1, 9.9, 10.2, 10.05};
     std::vector<double> faster, slower;
     for (double v : base) faster.push_back(v / 1.2), slower.push_back(v * 1.25);
-    const std::vector<SceneFigures> now{Measured("same", base), Measured("faster", faster),
-                                        Measured("slower", slower), Measured("new", base)};
+    const std::vector<SceneFigures> now{Measured("same", base), Measured("faster", faster), Measured("slower", slower),
+                                        Measured("new", base)};
     for (int schema : {1, 2}) {
         SCOPED_TRACE(schema);
-        const ResultFile older = ReadWritten(
-            "old.json",
-            ResultText(schema, "suite", {{"same", base}, {"faster", base}, {"slower", base}, {"gone", base}}));
+        const ResultFile older =
+            ReadWritten("old.json", ResultText(schema, "suite",
+                                               {{"same", base}, {"faster", base}, {"slower", base}, {"gone", base}}));
         EXPECT_EQ(older.schema, schema);
         const Comparison c = CompareWithFile(now, true, older, "old.json");
         ASSERT_EQ(c.rows.size(), 3u);
@@ -308,6 +318,55 @@ TEST(Session, RoundOrderIsAPermutationTheSeedReplays)
     }
     EXPECT_EQ(orders.size(), 6u);
     EXPECT_NE(RoundOrder(13, 12345, 1), RoundOrder(13, 54321, 1));
+}
+
+// Real runs without drawing: every planned round runs every scene once, on
+// CPUs in turn; then further rounds run only the scenes that still need
+// runs, until they stop needing them or the extra rounds run out.
+TEST(Session, PlannedRoundsThenOnlyTheScenesThatNeedRuns)
+{
+    SceneOptions one;
+    one.layout = 1;
+    MeasureOptions m;
+    m.frames = 3;
+    m.noDraw = true;
+    const std::vector<SessionScene> scenes{{"a", one, m}, {"b", one, m}, {"c", one, m}};
+    SessionOptions o;
+    o.rounds = 2;
+    o.seed = 5;
+    o.budgetSeconds = 600;
+    o.maxExtraRounds = 3;
+    std::vector<int> asked(scenes.size());
+    const NeedsRuns needs = [&asked](size_t i, const std::vector<RunRecord>& own, const std::vector<RunRecord>&) {
+        asked[i]++;
+        return i == 0 || (i == 1 && own.size() < 3);   // a: always; b: one more run; c: none
+    };
+    SessionResult result;
+    std::string error;
+    ASSERT_TRUE(RunSession(scenes, o, nullptr, needs, &result, &error)) << error;
+    EXPECT_EQ(result.own[0].size(), 5u);   // 2 planned + 3 extra
+    EXPECT_EQ(result.own[1].size(), 3u);
+    EXPECT_EQ(result.own[2].size(), 2u);
+    EXPECT_EQ(result.rounds, 5);
+    const std::vector<int> cpus = AllowedCpus();
+    for (size_t i = 0; i < scenes.size(); i++) {
+        int round = 0;
+        for (const RunRecord& r : result.own[i]) {
+            EXPECT_GT(r.figures.round, round);
+            round = r.figures.round;
+            EXPECT_EQ(r.figures.frames, 3);
+            if (cpus.empty()) continue;
+            // Each scene turns through the CPUs from one round to the next.
+            EXPECT_EQ(r.figures.cpu, cpus[(size_t(r.figures.round) + i) % cpus.size()]);
+        }
+        EXPECT_TRUE(result.baseline[i].empty());
+    }
+    // Without a budget no further round runs and nothing is asked.
+    o.budgetSeconds = 0;
+    asked.assign(scenes.size(), 0);
+    ASSERT_TRUE(RunSession(scenes, o, nullptr, needs, &result, &error)) << error;
+    EXPECT_EQ(result.own[0].size(), 2u);
+    EXPECT_EQ(asked, std::vector<int>(scenes.size(), 0));
 }
 
 FramePlot SampleFramePlot(std::vector<double>& frames)
