@@ -79,11 +79,14 @@ const char* FrameCompletionName(FrameCompletion completion)
 
 std::vector<std::string> MeasureOptions::Arguments() const
 {
+    // The defaults go unsaid, so that a build older than an option still runs
+    // the scenes that do not need it.
     std::vector<std::string> args{"--frames", std::to_string(frames), "--warmup", std::to_string(warmup)};
     if (noDraw) args.push_back("--no-draw");
-    else
-        args.insert(args.end(),
-                    {"--draw", DrawSubmissionName(submission), "--complete", FrameCompletionName(completion)});
+    if (!noDraw && submission != DrawSubmission::PerFace)
+        args.insert(args.end(), {"--draw", DrawSubmissionName(submission)});
+    if (!noDraw && completion != FrameCompletion::Finish)
+        args.insert(args.end(), {"--complete", FrameCompletionName(completion)});
     return args;
 }
 
