@@ -62,7 +62,6 @@ std::string SceneOptions::Describe() const
 std::vector<std::string> SceneOptions::Arguments() const
 {
     std::vector<std::string> args{"--layout", std::to_string(layout), "--solid", solid, "--shading", shading};
-    // Only what differs from the start-up state, so that older builds run it too.
     if (rotate) args.push_back("--rotate");
     if (noMoveCamera) args.push_back("--no-move-camera");
     if (orbit != 0) args.insert(args.end(), {"--orbit", std::to_string(orbit)});
