@@ -16,7 +16,7 @@
 namespace {
 
 struct SuiteOptions {
-    int repeat = 5;   // rounds
+    int repeat = 6;   // rounds
     uint64_t seed = 0;
     bool quick = false;
     int frames = 0;   // > 0: every scene measures this many frames per run
@@ -28,10 +28,12 @@ struct SuiteOptions {
     ContextOptions context;
 };
 
-// Frames and warm-up per run: 120 frames (half a lap of the "1000 Objects"
-// camera) for the big layout and the models, 500 for the small layouts,
-// which take a twentieth of the time each.
-constexpr int BigFrames = 120, BigWarmup = 20, SmallFrames = 500, SmallWarmup = 50;
+// Frames and warm-up per run: 100 frames (two fifths of a lap of the "1000
+// Objects" camera) for the big layout and the models, 400 for the small
+// layouts, which take a twentieth of the time each. Every run of a scene
+// measures the same frames of the path; the time cap below only shortens runs
+// on a machine several times slower than this one.
+constexpr int BigFrames = 100, BigWarmup = 20, SmallFrames = 400, SmallWarmup = 40;
 constexpr int QuickDivisor = 10, QuickRounds = 3;
 // The whole suite's time budget. The planned rounds share PlannedShare of it
 // (each run ends at its frames or at its share); the rest goes to further
@@ -95,10 +97,12 @@ void PrintRows(const std::vector<SceneFigures>& figures, const ScoreFigures& sco
     std::printf("%-58s %9s %9s %7s %8s %9s %7s\n", "scene", "fps", "median", "spread", "p95 ms", "faces", "engine");
     for (const SceneFigures& f : figures) {
         const RunFigures* median = MedianRun(f);
-        std::printf("%-58s %9.1f %9.1f %6.1f%% %8s %9.1f %6s\n", f.name.c_str(), HeadlineFps(f), MedianFps(f),
-                    f.spread.percent, f.hasFrames ? std::to_string(f.frameMs.p95).substr(0, 6).c_str() : "-",
-                    median != nullptr ? median->facesPerFrame : 0.0,
-                    f.hasFrames ? (std::to_string(f.enginePercent).substr(0, 4) + "%").c_str() : "-");
+        std::printf("%-58s %9.1f %9.1f %6.1f%%", f.name.c_str(), HeadlineFps(f), MedianFps(f), f.spread.percent);
+        if (f.hasFrames) std::printf(" %8.3f", f.frameMs.p95);
+        else std::printf(" %8s", "-");
+        std::printf(" %9.1f", median != nullptr ? median->facesPerFrame : 0.0);
+        if (f.hasFrames) std::printf(" %6.1f%%\n", f.enginePercent);
+        else std::printf(" %7s\n", "-");
     }
     std::printf("score: %.1f (geometric mean of the %zu scenes' fps, each its best run; of the median runs: %.1f)\n",
                 score.score, figures.size(), score.medianScore);
@@ -196,7 +200,7 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "  then  one scene per --model FILE (\"10 Objects\" camera, flat)\n"
         "The scenes run in rounds: each round runs every scene once, in an order drawn from the seed, so that\n"
         "a spell of other load on the machine touches every scene alike. Each run sets its scene up afresh,\n"
-        "warms up, and measures 120 frames (\"1000 Objects\" and models) or 500 (the small layouts), its\n"
+        "warms up, and measures 100 frames (\"1000 Objects\" and models) or 400 (the small layouts), its\n"
         "engine's thread pinned to each allowed CPU in turn; a run also ends at its share of the planned\n"
         "rounds' time (three quarters of a 170 s budget), so the suite takes about 2 to 3 minutes. --quick\n"
         "measures a tenth of the frames in 3 rounds within 8 s.\n"
@@ -210,7 +214,7 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "signed-rank test needs 8 rounds to reach 1 %; about twice the suite's time).\n"
         "--fail-if-slower PCT exits 3 when a scene or the score is judged slower by more than PCT.");
     CLI::Option* repeat = cmd->add_option("--repeat", options->repeat,
-                                          "Rounds: runs per scene (default 5; 3 with --quick, 8 with --baseline)")
+                                          "Rounds: runs per scene (default 6; 3 with --quick, 8 with --baseline)")
                               ->check(CLI::Range(1, 1000));
     cmd->add_option("--seed", options->seed, "Seed of the rounds' order (printed and stored; replays a session)")
         ->check(CLI::Range(uint64_t(1), uint64_t(UINT64_MAX)));
