@@ -12,6 +12,7 @@
 #include "measure/Benchmark.h"
 #include "measure/Machine.h"
 #include "measure/Plot.h"
+#include "measure/Report.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct SuiteOptions {
     std::vector<std::string> models;
     bool fit = false;
     DrawSubmission submission = DrawSubmission::PerFace;   // --draw, every scene
-    std::string out, plot, compare, baseline, label;
+    std::string out, plot, compare, baseline, label, exportMarkdown;
     double failIfSlower = -1.0;
     ContextOptions context;
 };
@@ -99,14 +100,14 @@ void PrintRows(const std::vector<SceneFigures>& figures, const ScoreFigures& sco
 
 nlohmann::ordered_json OptionsJson(const SuiteOptions& o, int rounds)
 {
-    return nlohmann::ordered_json{{"repeat", rounds},
-                                  {"quick", o.quick},
-                                  {"frames", o.frames},
-                                  {"models", o.models},
-                                  {"fit", o.fit},
-                                  {"draw", DrawSubmissionName(o.submission)},
-                                  {"baseline", o.baseline.empty() ? nlohmann::ordered_json(nullptr)
-                                                                  : nlohmann::ordered_json(o.baseline)}};
+    return nlohmann::ordered_json{
+        {"repeat", rounds},
+        {"quick", o.quick},
+        {"frames", o.frames},
+        {"models", o.models},
+        {"fit", o.fit},
+        {"draw", DrawSubmissionName(o.submission)},
+        {"baseline", o.baseline.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(o.baseline)}};
 }
 
 // A scene's name without what every suite scene shares, for the plot's labels.
@@ -172,6 +173,8 @@ int RunSuite(SuiteOptions o, int rounds)
     if (out.compared) PrintComparison(stdout, out.comparison);
     if (!o.out.empty() && !WriteJsonFile(o.out, ResultDocument(b, out), &error)) return CommandError("suite", error);
     if (!o.plot.empty() && !WritePlotFile(o.plot, PlotOf(o, out), &error)) return CommandError("suite", error);
+    if (!o.exportMarkdown.empty() && !ExportMarkdown(o.exportMarkdown, ResultDocument(b, out), &error))
+        return CommandError("suite", error);
     if (o.failIfSlower >= 0.0 && SlowerThan(out.comparison, o.failIfSlower)) return ExitSlower;
     return ExitOk;
 }
@@ -199,20 +202,25 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "planned rounds is run again while the budget lasts. With --baseline every run is a process of its\n"
         "own, the two builds alternating on the same CPU in each round (about twice the suite's time).\n"
         "--fail-if-slower PCT exits 3 when a scene or the score is judged slower by more than PCT.");
-    CLI::Option* repeat = cmd->add_option("--repeat", options->repeat, "Rounds: runs per scene (default 5, 3 with --quick)")
-        ->check(CLI::Range(1, 1000));
+    CLI::Option* repeat =
+        cmd->add_option("--repeat", options->repeat, "Rounds: runs per scene (default 5, 3 with --quick)")
+            ->check(CLI::Range(1, 1000));
     cmd->add_option("--seed", options->seed, "Seed of the rounds' order (printed and stored; replays a session)")
         ->check(CLI::Range(uint64_t(1), uint64_t(UINT64_MAX)));
     AddDrawOption(cmd, &options->submission);
     AddContextOptions(cmd, &options->context);
-    CLI::Option* quick = cmd->add_flag("--quick", options->quick, "A first look in a few seconds: a tenth of the frames");
+    CLI::Option* quick =
+        cmd->add_flag("--quick", options->quick, "A first look in a few seconds: a tenth of the frames");
     cmd->add_option("--frames", options->frames, "Measure this many frames in every run (no time budget)")
         ->check(CLI::Range(1, 100000000));
     CLI::Option* models = cmd->add_option("--model", options->models, "Add a scene of this .3ds file (repeatable)");
     cmd->add_flag("--fit", options->fit, "Centre and scale the --model scenes' models for the camera")->needs(models);
     cmd->add_option("--out", options->out, "Write every figure, every run, the machine and the options as JSON");
     cmd->add_option("--label", options->label, "A short name for this result, stored in it (for report)");
-    cmd->add_option("--plot", options->plot, "Write the scenes' fps, their runs and the score as a plot (.png, .svg or .pdf)")
+    cmd->add_option("--export-markdown", options->exportMarkdown,
+                    "Write the scenes' fps as report's Markdown table of this one result");
+    cmd->add_option("--plot", options->plot,
+                    "Write the scenes' fps, their runs and the score as a plot (.png, .svg or .pdf)")
         ->check(PlotFileName());
     CLI::Option* compare =
         cmd->add_option("--compare", options->compare, "Compare with a result of suite --out or bench --json");

@@ -39,11 +39,11 @@ struct StageFigures {
 
 // One run of a scene: when and where it ran and what it measured.
 struct RunFigures {
-    int round = 0;               // 1-based
-    int cpu = -1;                // the CPU the engine's thread was pinned to; -1: not pinned
-    double startSeconds = 0.0;   // since the command started
-    int frames = 0;              // measured frames
-    int32_t elapsedMs = 0;       // program clock, as the window's rate uses it
+    int round = 0;                 // 1-based
+    int cpu = -1;                  // the CPU the engine's thread was pinned to; -1: not pinned
+    double startSeconds = 0.0;     // since the command started
+    int frames = 0;                // measured frames
+    int32_t elapsedMs = 0;         // program clock, as the window's rate uses it
     double windowRateFps = -1.0;   // the window's rate at the run's end; < 0: no millisecond passed
     uint32_t lastFaces = 0;
     double facesPerFrame = 0.0;
@@ -59,10 +59,10 @@ struct SceneFigures {
     int warmup = 0;
     std::vector<RunFigures> runs;           // in the order they ran
     std::vector<RunFigures> baselineRuns;   // the --baseline build's, in the same rounds
-    RunSpread spread;               // of the runs' medians
-    double headlineMs = 0.0;        // HeadlineMs of the runs
-    bool hasFrames = false;         // the median run's frames were recorded here
-    SeriesSummary frameMs;          // the median run's frame times
+    RunSpread spread;                       // of the runs' medians
+    double headlineMs = 0.0;                // HeadlineMs of the runs
+    bool hasFrames = false;                 // the median run's frames were recorded here
+    SeriesSummary frameMs;                  // the median run's frame times
     StageFigures stages[StageLineCount];
     double enginePercent = 0.0;   // share of the six stages together
 };
@@ -85,14 +85,26 @@ nlohmann::ordered_json SceneJson(const SceneFigures& scene);
 nlohmann::ordered_json ScoreJson(const ScoreFigures& score);
 nlohmann::ordered_json RunJson(const RunFigures& run);
 
-// What --compare reads of a result file: each scene's runs.
+// What --compare and report read of a result file: each scene's runs and
+// figures, and what the result says of itself and its machine.
 struct ComparedScene {
     std::string name;
     std::vector<double> runMs;   // every run's median frame time
+    // The headline fps with the slowest and fastest run's (schema 1: the
+    // median run's fps with its fps_low and fps_high).
+    double fps = 0.0, fpsSlowest = 0.0, fpsFastest = 0.0;
+};
+// The machine as a result names it; empty (0) where the file does not say.
+struct ResultMachine {
+    std::string cpuModel;
+    int cores = 0;
+    std::string glRenderer, glVersion, buildType;
 };
 struct ResultFile {
     int schema = ResultSchema;
-    std::string command;   // "bench" or "suite"
+    std::string command;                // "bench" or "suite"
+    std::string label, version, date;   // empty where the file has none
+    ResultMachine machine;
     std::vector<ComparedScene> scenes;
 };
 
@@ -100,6 +112,8 @@ struct ResultFile {
 // file that cannot be read, is not JSON, is of an unknown schema or of another
 // command, or lacks a scene's figures.
 bool ReadResultFile(const std::string& path, ResultFile* result, std::string* error);
+// The same from a document at hand; name stands for the file in *error.
+bool ReadResultJson(const nlohmann::json& doc, const std::string& name, ResultFile* result, std::string* error);
 
 // The document written checked, two-space indented; false with one line in *error.
 bool WriteJsonFile(const std::string& path, const nlohmann::ordered_json& doc, std::string* error);
