@@ -231,10 +231,12 @@ LogAxis AxisOver(const std::vector<double>& values, double x0, double width)
     return LogAxis{lo, hi, x0, width};
 }
 
-// The 1, 2, 5 grid of a log axis across box, its figures below the box and
-// the axis's caption under them.
+// The 1, 2, 5 grid of a log axis across box, its figures below the box (the
+// 2 and 5 unlabelled when more than three decades leave them no room) and the
+// axis's caption under them.
 void LogGrid(cairo_t* cr, const LogAxis& axis, const Box& b, const std::string& caption)
 {
+    const bool crowded = axis.hi / axis.lo > 1000.0 * 1.0001;
     for (double decade = axis.lo; decade < axis.hi * 1.0001; decade *= 10.0)
         for (double m : {1.0, 2.0, 5.0}) {
             const double v = decade * m;
@@ -243,7 +245,7 @@ void LogGrid(cairo_t* cr, const LogAxis& axis, const Box& b, const std::string& 
             cairo_set_source_rgb(cr, m == 1.0 ? 0.75 : 0.9, m == 1.0 ? 0.75 : 0.9, m == 1.0 ? 0.75 : 0.9);
             Line(cr, x, b.y, x, b.y + b.h, 1.0);
             cairo_set_source_rgb(cr, 0, 0, 0);
-            Text(cr, x, b.y + b.h + 16, Number(v), 11, 0.5);
+            if (m == 1.0 || !crowded) Text(cr, x, b.y + b.h + 16, Number(v), 11, 0.5);
         }
     Text(cr, b.x + b.w / 2, b.y + b.h + 36, caption, 12, 0.5);
 }
