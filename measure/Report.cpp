@@ -243,7 +243,8 @@ std::string ReportMarkdown(const Report& r)
                 Format("%.0f", 100.0 * VerdictConfidence) + " % interval, a change of at least " +
                 Format("%.0f", 100.0 * MinimumEffect) + " %). —: the scene is missing from that result.";
     if (r.hasScore)
-        text += " score: the geometric mean over the " + std::to_string(r.scoreScenes) + " scenes in every result.";
+        text += " score: the geometric mean over the " + std::to_string(r.scoreScenes) + " scenes" +
+                (several ? " in every result." : ".");
     text += "\n\n";
     for (const ReportResult& result : r.results)
         text += "- **" + MarkdownText(result.name) + "**" +

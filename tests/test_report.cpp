@@ -113,7 +113,7 @@ TEST(Report, ChartBarsWearTheirLegendColours)
 {
     HandMade files;
     const std::string png = files.folder.Path("r.png");
-    const RunResult run = RunCli("report " + files.Args() + " --baseline 2 --out '" + png + "'");
+    const RunResult run = RunCli("report " + files.Args() + " --baseline '" + files.b + "' --out '" + png + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("| after (baseline) |"), std::string::npos) << run.out;
     Report report;
