@@ -267,7 +267,7 @@ ReportChart ReportChartOf(const Report& r)
     ReportChart chart;
     chart.title = "pelvaro-cli report: " + std::to_string(r.results.size()) + " results, " +
                   std::to_string(r.scenes.size()) + " scenes";
-    chart.subtitle = "baseline " + r.results[r.baseline].name + "; bars in the legend's order";
+    if (!r.results.empty()) chart.subtitle = "baseline " + r.results[r.baseline].name + "; bars in the legend's order";
     for (const ReportResult& result : r.results) chart.results.push_back(result.name);
     for (const ReportRow& row : r.scenes) {
         chart.scenes.push_back(row.name);

@@ -5,7 +5,6 @@
 
 #include <stb_image.h>
 
-#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -57,6 +56,13 @@ struct HandMade {
         EXPECT_TRUE(WriteFile(c, OldSchema));
     }
     std::string Args() const { return "'" + a + "' '" + b + "' '" + c + "'"; }
+    // text with {a}, {b} and {c} replaced by the files' paths.
+    std::string Fill(std::string text) const
+    {
+        for (const auto& [key, path] : {std::pair<std::string, std::string>{"{a}", a}, {"{b}", b}, {"{c}", c}})
+            for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), path);
+        return text;
+    }
 };
 
 TEST(Report, ThreeResultsAsMarkdownAndCsv)
@@ -65,46 +71,39 @@ TEST(Report, ThreeResultsAsMarkdownAndCsv)
     const std::string md = files.folder.Path("r.md"), csv = files.folder.Path("r.csv");
     const RunResult run = RunCli("report " + files.Args() + " --out '" + md + "' --out '" + csv + "'");
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string expected =
-        "| scene | before (baseline) | after | c.json |\n"
-        "|:--|--:|--:|--:|\n"
-        "| alpha | 100.0 (100.0–100.0) | 200.0 (200.0–200.0) ×2.000 faster | 250.0 (240.0–260.0) ×2.500 faster |\n"
-        "| beta | 500.0 (500.0–500.0) | 500.0 (500.0–500.0) ×1.000 same within noise | 400.0 (400.0–400.0) ×0.800 "
-        "slower |\n"
-        "| gamma | 1000.0 (1000.0–1000.0) | — | — |\n"
-        "| **score** | 223.6 (223.6–223.6) | 316.2 (316.2–316.2) ×1.414 faster | 316.2 (309.8–322.5) ×1.414 "
-        "faster |\n"
-        "\n"
-        "fps: each result's headline figure, the fps of its best run, and in brackets its slowest to its fastest "
-        "run (a result of schema 1: the fps of its median run). ×: the ratio to before, the baseline, judged as "
-        "--compare judges two results (best runs, unpaired; 99 % interval, a change of at least 3 %). —: the scene "
-        "is missing from that result. score: the geometric mean over the 2 scenes in every result.\n"
-        "\n"
-        "- **before** (" +
-        files.a +
-        "): suite; Test CPU, 2 cores; llvmpipe, OpenGL 4.5; RelWithDebInfo; pelvaro v1; 2026-12-01T10:00:00Z\n"
-        "- **after** (" +
-        files.b +
-        "): suite; pelvaro v2; 2026-12-02T10:00:00Z\n"
-        "- **c.json** (" +
-        files.c + "): suite; Old CPU, 4 cores\n";
+    const std::string expected = files.Fill(R"(| scene | before (baseline) | after | c.json |
+|:--|--:|--:|--:|
+| alpha | 100.0 (100.0–100.0) | 200.0 (200.0–200.0) ×2.000 faster | 250.0 (240.0–260.0) ×2.500 faster |
+| beta | 500.0 (500.0–500.0) | 500.0 (500.0–500.0) ×1.000 same within noise | 400.0 (400.0–400.0) ×0.800 slower |
+| gamma | 1000.0 (1000.0–1000.0) | — | — |
+| **score** | 223.6 (223.6–223.6) | 316.2 (316.2–316.2) ×1.414 faster | 316.2 (309.8–322.5) ×1.414 faster |
+
+fps: each result's headline figure, the fps of its best run, and in brackets its slowest to its fastest run (a result of schema 1: the fps of its median run). ×: the ratio to before, the baseline, judged as --compare judges two results (best runs, unpaired; 99 % interval, a change of at least 3 %). —: the scene is missing from that result. score: the geometric mean over the 2 scenes in every result.
+
+- **before** ({a}): suite; Test CPU, 2 cores; llvmpipe, OpenGL 4.5; RelWithDebInfo; pelvaro v1; 2026-12-01T10:00:00Z
+- **after** ({b}): suite; pelvaro v2; 2026-12-02T10:00:00Z
+- **c.json** ({c}): suite; Old CPU, 4 cores
+)");
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(ReadFile(md), expected);
-    const std::string csvText = ReadFile(csv);
-    const std::string header =
-        "scene,result,file,fps,fps_slowest_run,fps_fastest_run,runs,ratio,ratio_low,ratio_high,p,verdict\n";
-    ASSERT_EQ(csvText.rfind(header, 0), 0u) << csvText;
-    const std::string lines[] = {
-        "alpha,before," + files.a + ",100.000,100.000,100.000,5,,,,,baseline",
-        "alpha,after," + files.b + ",200.000,200.000,200.000,5,2.0000,2.0000,2.0000,0.0079,faster",
-        "alpha,c.json," + files.c + ",250.000,240.000,260.000,5,2.5000,2.5000,2.5000,0.0079,faster",
-        "beta,after," + files.b + ",500.000,500.000,500.000,5,1.0000,1.0000,1.0000,1.0000,same within noise",
-        "beta,c.json," + files.c + ",400.000,400.000,400.000,5,0.8000,0.8000,0.8000,0.0079,slower",
-        "gamma,after," + files.b + ",,,,,,,,,missing",
-        "score,before," + files.a + ",223.607,223.607,223.607,10,,,,,baseline",
-    };
-    for (const std::string& line : lines) EXPECT_NE(csvText.find("\n" + line + "\n"), std::string::npos) << line;
-    EXPECT_EQ(std::count(csvText.begin(), csvText.end(), '\n'), 1 + 4 * 3);   // header, 3 scenes and the score
+    // The score's p comes from drawn arrangements (a fixed seed): near the
+    // 2 in 252 of alpha's alone.
+    EXPECT_EQ(
+        ReadFile(csv),
+        files.Fill(R"(scene,result,file,fps,fps_slowest_run,fps_fastest_run,runs,ratio,ratio_low,ratio_high,p,verdict
+alpha,before,{a},100.000,100.000,100.000,5,,,,,baseline
+alpha,after,{b},200.000,200.000,200.000,5,2.0000,2.0000,2.0000,0.0079,faster
+alpha,c.json,{c},250.000,240.000,260.000,5,2.5000,2.5000,2.5000,0.0079,faster
+beta,before,{a},500.000,500.000,500.000,5,,,,,baseline
+beta,after,{b},500.000,500.000,500.000,5,1.0000,1.0000,1.0000,1.0000,same within noise
+beta,c.json,{c},400.000,400.000,400.000,5,0.8000,0.8000,0.8000,0.0079,slower
+gamma,before,{a},1000.000,1000.000,1000.000,5,,,,,baseline
+gamma,after,{b},,,,,,,,,missing
+gamma,c.json,{c},,,,,,,,,missing
+score,before,{a},223.607,223.607,223.607,10,,,,,baseline
+score,after,{b},316.228,316.228,316.228,10,1.4142,1.4142,1.4142,0.0076,faster
+score,c.json,{c},316.228,309.839,322.490,10,1.4142,1.4142,1.4142,0.0076,faster
+)"));
 }
 
 // The chart of the same results: as tall as its layout says, each result's
