@@ -14,6 +14,7 @@
 #include "measure/Benchmark.h"
 #include "measure/Machine.h"
 #include "measure/Plot.h"
+#include "measure/Report.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ struct BenchOptions {
     int pinCpu = -1;     // --pin-cpu; -1: rotate through the CPUs
     bool json = false;
     std::string label;
+    std::string exportMarkdown;   // --export-markdown FILE
     std::string plot;             // --plot FILE
     std::string compare;          // --compare OLD.json
     std::string baseline;         // --baseline OTHER/pelvaro-cli
@@ -160,6 +162,8 @@ int RunBench(BenchOptions o)
         for (int s = 0; s < StageLineCount; s++) plot.sharePercent[s] = f.stages[s].sharePercent;
         if (!WritePlotFile(o.plot, plot, &error)) return CommandError("bench", error);
     }
+    if (!o.exportMarkdown.empty() && !ExportMarkdown(o.exportMarkdown, ResultDocument(b, out), &error))
+        return CommandError("bench", error);
     if (o.failIfSlower >= 0.0 && SlowerThan(out.comparison, o.failIfSlower)) return ExitSlower;
     return ExitOk;
 }
@@ -224,6 +228,8 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
         ->excludes(noDraw);
     cmd->add_flag("--json", options->json, "Print the result (schema 2, as suite --out writes) on stdout");
     cmd->add_option("--label", options->label, "A short name for this result, stored in it (for report)");
+    cmd->add_option("--export-markdown", options->exportMarkdown,
+                    "Write the scene's fps as report's Markdown table of this one result");
     CLI::Option* plot = cmd->add_option("--plot", options->plot,
                                         "Write the frame times and stage shares as a plot (.png, .svg or .pdf)")
                             ->check(PlotFileName());

@@ -12,6 +12,7 @@
 #include "measure/Benchmark.h"
 #include "measure/Machine.h"
 #include "measure/Plot.h"
+#include "measure/Report.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct SuiteOptions {
     std::vector<std::string> models;
     bool fit = false;
     DrawSubmission submission = DrawSubmission::PerFace;   // --draw, every scene
-    std::string out, plot, compare, baseline, label;
+    std::string out, plot, compare, baseline, label, exportMarkdown;
     double failIfSlower = -1.0;
     ContextOptions context;
 };
@@ -185,6 +186,8 @@ int RunSuite(SuiteOptions o, int rounds)
     if (out.compared) PrintComparison(stdout, out.comparison);
     if (!o.out.empty() && !WriteJsonFile(o.out, ResultDocument(b, out), &error)) return CommandError("suite", error);
     if (!o.plot.empty() && !WritePlotFile(o.plot, PlotOf(o, out), &error)) return CommandError("suite", error);
+    if (!o.exportMarkdown.empty() && !ExportMarkdown(o.exportMarkdown, ResultDocument(b, out), &error))
+        return CommandError("suite", error);
     if (o.failIfSlower >= 0.0 && SlowerThan(out.comparison, o.failIfSlower)) return ExitSlower;
     return ExitOk;
 }
@@ -228,6 +231,8 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
     cmd->add_flag("--fit", options->fit, "Centre and scale the --model scenes' models for the camera")->needs(models);
     cmd->add_option("--out", options->out, "Write every figure, every run, the machine and the options as JSON");
     cmd->add_option("--label", options->label, "A short name for this result, stored in it (for report)");
+    cmd->add_option("--export-markdown", options->exportMarkdown,
+                    "Write the scenes' fps as report's Markdown table of this one result");
     cmd->add_option("--plot", options->plot,
                     "Write the scenes' fps, their runs and the score as a plot (.png, .svg or .pdf)")
         ->check(PlotFileName());

@@ -5,17 +5,6 @@
 
 namespace {
 
-double GeometricMean(const std::vector<double>& values)
-{
-    if (values.empty()) return 0.0;
-    double logs = 0.0;
-    for (double v : values) {
-        if (v <= 0.0) return 0.0;
-        logs += std::log(v);
-    }
-    return std::exp(logs / double(values.size()));
-}
-
 ComparisonRow RowOf(const std::string& name, const RatioSample& sample)
 {
     ComparisonRow row;

@@ -62,6 +62,17 @@ RunSpread SpreadOf(const std::vector<double>& runMediansMs)
     return r;
 }
 
+double GeometricMean(const std::vector<double>& values)
+{
+    if (values.empty()) return 0.0;
+    double logs = 0.0;
+    for (double v : values) {
+        if (v <= 0.0) return 0.0;
+        logs += std::log(v);
+    }
+    return std::exp(logs / double(values.size()));
+}
+
 double FpsOfMs(double ms) { return ms > 0.0 ? 1000.0 / ms : 0.0; }
 
 double HeadlineMs(const std::vector<double>& runMediansMs)

@@ -35,6 +35,10 @@ RunSpread SpreadOf(const std::vector<double>& runMediansMs);
 // Runs further apart than this are reported as disagreeing.
 constexpr double NoiseLimitPercent = 5.0;
 
+// The geometric mean of positive figures (fps, ratios); 0 for none, and 0
+// when one is 0 or less: a scene that measured nothing scores nothing.
+double GeometricMean(const std::vector<double>& values);
+
 // Frames per second of a frame time in ms; 0 for a time of 0 or less.
 double FpsOfMs(double ms);
 

@@ -31,8 +31,8 @@ cairo_status_t Collect(void* closure, const unsigned char* data, unsigned int le
     return CAIRO_STATUS_SUCCESS;
 }
 
-// The drawing onto a surface of the format, its bytes into *bytes.
-bool DrawPlot(PlotFormat format, const DrawFn& draw, std::string* bytes, std::string* error)
+// The drawing onto a width x height surface of the format, its bytes into *bytes.
+bool DrawPlot(PlotFormat format, int width, int height, const DrawFn& draw, std::string* bytes, std::string* error)
 {
     bytes->clear();
     if (format == PlotFormat::Unknown) {
@@ -40,10 +40,10 @@ bool DrawPlot(PlotFormat format, const DrawFn& draw, std::string* bytes, std::st
         return false;
     }
     std::string* out = bytes;
-    cairo_surface_t* surface =
-        format == PlotFormat::Png   ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, PlotWidth, PlotHeight)
-        : format == PlotFormat::Svg ? cairo_svg_surface_create_for_stream(Collect, out, PlotWidth, PlotHeight)
-                                    : cairo_pdf_surface_create_for_stream(Collect, out, PlotWidth, PlotHeight);
+    cairo_surface_t* surface = format == PlotFormat::Png ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)
+                               : format == PlotFormat::Svg
+                                   ? cairo_svg_surface_create_for_stream(Collect, out, width, height)
+                                   : cairo_pdf_surface_create_for_stream(Collect, out, width, height);
     cairo_t* cr = cairo_create(surface);
     draw(cr);
     cairo_destroy(cr);
@@ -218,23 +218,25 @@ struct LogAxis {
     }
 };
 
-LogAxis SuiteAxis(const SuitePlot& p, double x0, double width)
+// The powers of ten around the positive values (1 to 10 when there are none);
+// the lowest value lies above the axis's start, so that every bar has a length.
+LogAxis AxisOver(const std::vector<double>& values, double x0, double width)
 {
-    double lo = p.score > 0.0 ? p.score : 1.0, hi = lo;
-    for (size_t i = 0; i < p.fps.size(); i++) {
-        for (double v : {p.fps[i], p.low[i], p.high[i]})
-            if (v > 0.0) lo = std::min(lo, v), hi = std::max(hi, v);
-    }
-    lo = std::pow(10.0, std::floor(std::log10(lo)));
+    double lo = 0.0, hi = 0.0;
+    for (double v : values)
+        if (v > 0.0) lo = lo > 0.0 ? std::min(lo, v) : v, hi = std::max(hi, v);
+    if (lo <= 0.0) lo = hi = 1.0;
+    lo = std::pow(10.0, std::floor(std::log10(lo * 0.9999)));
     hi = std::pow(10.0, std::ceil(std::log10(hi * 1.0001)));
     return LogAxis{lo, hi, x0, width};
 }
 
-void DrawSuite(cairo_t* cr, const SuitePlot& p)
+// The 1, 2, 5 grid of a log axis across box, its figures below the box (the
+// 2 and 5 unlabelled when more than three decades leave them no room) and the
+// axis's caption under them.
+void LogGrid(cairo_t* cr, const LogAxis& axis, const Box& b, const std::string& caption)
 {
-    Background(cr, p.title, p.subtitle);
-    const Box b{340, 70, 620, 470};
-    const LogAxis axis = SuiteAxis(p, b.x, b.w);
+    const bool crowded = axis.hi / axis.lo > 1000.0 * 1.0001;
     for (double decade = axis.lo; decade < axis.hi * 1.0001; decade *= 10.0)
         for (double m : {1.0, 2.0, 5.0}) {
             const double v = decade * m;
@@ -243,10 +245,36 @@ void DrawSuite(cairo_t* cr, const SuitePlot& p)
             cairo_set_source_rgb(cr, m == 1.0 ? 0.75 : 0.9, m == 1.0 ? 0.75 : 0.9, m == 1.0 ? 0.75 : 0.9);
             Line(cr, x, b.y, x, b.y + b.h, 1.0);
             cairo_set_source_rgb(cr, 0, 0, 0);
-            Text(cr, x, b.y + b.h + 16, Number(v), 11, 0.5);
+            if (m == 1.0 || !crowded) Text(cr, x, b.y + b.h + 16, Number(v), 11, 0.5);
         }
-    Text(cr, b.x + b.w / 2, b.y + b.h + 36,
-         "frames per second, log scale (bar: best run; whisker: slowest to fastest run; dots: every run)", 12, 0.5);
+    Text(cr, b.x + b.w / 2, b.y + b.h + 36, caption, 12, 0.5);
+}
+
+// The value axis's lines on the left and at the bottom of box.
+void AxisLines(cairo_t* cr, const Box& b)
+{
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    Line(cr, b.x, b.y, b.x, b.y + b.h, 1.0);
+    Line(cr, b.x, b.y + b.h, b.x + b.w, b.y + b.h, 1.0);
+}
+
+// A whisker from lo to hi at height mid, its caps reaching half up and down.
+void Whisker(cairo_t* cr, double lo, double hi, double mid, double half, double width)
+{
+    Line(cr, lo, mid, hi, mid, width);
+    Line(cr, lo, mid - half, lo, mid + half, width);
+    Line(cr, hi, mid - half, hi, mid + half, width);
+}
+
+void DrawSuite(cairo_t* cr, const SuitePlot& p)
+{
+    Background(cr, p.title, p.subtitle);
+    const Box b{340, 70, 620, 470};
+    std::vector<double> values{p.score};
+    for (size_t i = 0; i < p.fps.size(); i++) values.insert(values.end(), {p.fps[i], p.low[i], p.high[i]});
+    const LogAxis axis = AxisOver(values, b.x, b.w);
+    LogGrid(cr, axis, b,
+            "frames per second, log scale (bar: best run; whisker: slowest to fastest run; dots: every run)");
     const size_t n = std::max<size_t>(p.names.size(), 1);
     const double row = b.h / double(n);
     for (size_t i = 0; i < p.names.size(); i++) {
@@ -256,10 +284,8 @@ void DrawSuite(cairo_t* cr, const SuitePlot& p)
         cairo_rectangle(cr, b.x, mid - barH / 2, axis.At(p.fps[i]) - b.x, barH);
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
-        const double lo = axis.At(p.low[i]), hi = axis.At(p.high[i]);
-        Line(cr, lo, mid, hi, mid, 1.5);
-        Line(cr, lo, mid - barH / 3, lo, mid + barH / 3, 1.5);
-        Line(cr, hi, mid - barH / 3, hi, mid + barH / 3, 1.5);
+        const double hi = axis.At(p.high[i]);
+        Whisker(cr, axis.At(p.low[i]), hi, mid, barH / 3, 1.5);
         if (i < p.runFps.size()) {
             cairo_set_source_rgb(cr, 0.85, 0.45, 0.0);
             const std::vector<double>& runs = p.runFps[i];
@@ -280,9 +306,107 @@ void DrawSuite(cairo_t* cr, const SuitePlot& p)
     cairo_set_source_rgb(cr, 0.85, 0.2, 0.1);
     Line(cr, x, b.y - 4, x, b.y + b.h, 2.0, true);
     Text(cr, x, b.y - 8, "score " + Number(p.score, "%.1f") + " (geometric mean of the scenes' fps)", 12, 0.5, true);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    Line(cr, b.x, b.y, b.x, b.y + b.h, 1.0);
-    Line(cr, b.x, b.y + b.h, b.x + b.w, b.y + b.h, 1.0);
+    AxisLines(cr, b);
+}
+
+// The report chart's colours, one per result in this order: far apart in hue
+// and lightness, so that neighbouring bars stay apart.
+const Rgb ResultColors[ReportColorCount] = {{0.12, 0.47, 0.71}, {1.00, 0.50, 0.05}, {0.17, 0.63, 0.17},
+                                            {0.84, 0.15, 0.16}, {0.58, 0.40, 0.74}, {0.55, 0.34, 0.29},
+                                            {0.89, 0.47, 0.76}, {0.09, 0.75, 0.81}};
+
+// The report chart's frame: title, a legend of LegendColumns a row, then the
+// groups (a bar per result, GroupGap between groups) beside the scenes' names.
+constexpr int LegendTop = 62, LegendRow = 20, LegendColumns = 4, ChartLeft = 330, ChartRight = 40, GroupGap = 10;
+
+int BarHeight(size_t results) { return results <= 2 ? 16 : results <= 4 ? 12 : results <= 6 ? 9 : 7; }
+
+struct ChartFrame {
+    Box box;
+    LogAxis axis;
+    int barH, groupH;
+    ReportChartLayout layout;
+};
+
+ChartFrame FrameOf(const ReportChart& c)
+{
+    ChartFrame f{};
+    const size_t n = c.results.size();
+    const int legendRows = int((n + LegendColumns - 1) / LegendColumns);
+    const int columnWidth = (ReportChartWidth - 40) / LegendColumns;
+    f.barH = BarHeight(n);
+    f.groupH = int(n) * f.barH + GroupGap;
+    const int top = LegendTop + legendRows * LegendRow + 14;
+    f.box = Box{double(ChartLeft), double(top), double(ReportChartWidth - ChartLeft - ChartRight),
+                double(int(c.scenes.size()) * f.groupH)};
+    std::vector<double> values;
+    for (size_t s = 0; s < c.fps.size(); s++)
+        for (size_t r = 0; r < c.fps[s].size(); r++)
+            values.insert(values.end(), {c.fps[s][r], c.slowest[s][r], c.fastest[s][r]});
+    f.axis = AxisOver(values, f.box.x, f.box.w);
+    ReportChartLayout& l = f.layout;
+    l.height = top + int(f.box.h) + 50;
+    for (size_t r = 0; r < n; r++)
+        l.legend.push_back(ChartRect{20 + int(r % LegendColumns) * columnWidth,
+                                     LegendTop + int(r / LegendColumns) * LegendRow, 12, 12});
+    for (size_t s = 0; s < c.scenes.size(); s++) {
+        std::vector<ChartRect> bars;
+        for (size_t r = 0; r < n; r++) {
+            const double fps = s < c.fps.size() && r < c.fps[s].size() ? c.fps[s][r] : 0.0;
+            const int width = fps > 0.0 ? std::max(1, int(std::lround(f.axis.At(fps) - f.box.x))) : 0;
+            bars.push_back(
+                ChartRect{ChartLeft, top + int(s) * f.groupH + GroupGap / 2 + int(r) * f.barH, width, f.barH - 1});
+        }
+        l.bars.push_back(bars);
+    }
+    return f;
+}
+
+void DrawReport(cairo_t* cr, const ReportChart& c, const ChartFrame& f)
+{
+    Background(cr, c.title, c.subtitle);
+    const Box& b = f.box;
+    const int columnWidth = (ReportChartWidth - 40) / LegendColumns;
+    for (size_t r = 0; r < c.results.size(); r++) {
+        const ChartRect& sw = f.layout.legend[r];
+        SetColor(cr, ResultColors[r % ReportColorCount]);
+        cairo_rectangle(cr, sw.x, sw.y, sw.w, sw.h);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_save(cr);
+        cairo_rectangle(cr, sw.x + 18, sw.y - 4, columnWidth - 24, LegendRow);
+        cairo_clip(cr);
+        Text(cr, sw.x + 18, sw.y + 11, c.results[r], 12);
+        cairo_restore(cr);
+    }
+    LogGrid(cr, f.axis, b, "frames per second, log scale (bar: headline fps; whisker: slowest to fastest run)");
+    for (size_t s = 0; s < c.scenes.size(); s++) {
+        const double groupTop = b.y + double(s) * f.groupH;
+        if (s > 0) {
+            cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
+            Line(cr, 8, groupTop, b.x + b.w, groupTop, 1.0);
+        }
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        TextFitted(cr, b.x - 8, groupTop + f.groupH / 2.0 + 4, c.scenes[s], 11, b.x - 16);
+        for (size_t r = 0; r < c.results.size(); r++) {
+            const ChartRect& bar = f.layout.bars[s][r];
+            const double mid = bar.y + bar.h / 2.0;
+            if (bar.w == 0) {
+                cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
+                Text(cr, b.x + 4, bar.y + bar.h - 1, "missing", std::min(10, bar.h + 1));
+                continue;
+            }
+            SetColor(cr, ResultColors[r % ReportColorCount]);
+            cairo_rectangle(cr, bar.x, bar.y, bar.w, bar.h);
+            cairo_fill(cr);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            const double hi = f.axis.At(c.fastest[s][r]);
+            Whisker(cr, f.axis.At(c.slowest[s][r]), hi, mid, bar.h / 4.0, 1.0);
+            if (f.barH >= 9)
+                Text(cr, std::max(hi, double(bar.x + bar.w)) + 4, mid + 3.5, Number(c.fps[s][r], "%.1f"), 9);
+        }
+    }
+    AxisLines(cr, b);
 }
 
 }   // namespace
@@ -301,13 +425,23 @@ PlotFormat PlotFormatOf(const std::string& path)
 bool DrawFramePlot(PlotFormat format, const FramePlot& plot, std::string* bytes, std::string* error)
 {
     return DrawPlot(
-        format, [&plot](cairo_t* cr) { DrawFrames(cr, plot); }, bytes, error);
+        format, PlotWidth, PlotHeight, [&plot](cairo_t* cr) { DrawFrames(cr, plot); }, bytes, error);
 }
 
 bool DrawSuitePlot(PlotFormat format, const SuitePlot& plot, std::string* bytes, std::string* error)
 {
     return DrawPlot(
-        format, [&plot](cairo_t* cr) { DrawSuite(cr, plot); }, bytes, error);
+        format, PlotWidth, PlotHeight, [&plot](cairo_t* cr) { DrawSuite(cr, plot); }, bytes, error);
+}
+
+ReportChartLayout LayoutReportChart(const ReportChart& chart) { return FrameOf(chart).layout; }
+
+bool DrawReportChart(PlotFormat format, const ReportChart& chart, std::string* bytes, std::string* error)
+{
+    const ChartFrame frame = FrameOf(chart);
+    return DrawPlot(
+        format, frame.layout.width, frame.layout.height, [&](cairo_t* cr) { DrawReport(cr, chart, frame); }, bytes,
+        error);
 }
 
 namespace {
@@ -333,4 +467,9 @@ bool WritePlotFile(const std::string& path, const FramePlot& plot, std::string* 
 bool WritePlotFile(const std::string& path, const SuitePlot& plot, std::string* error)
 {
     return WritePlot(path, plot, DrawSuitePlot, error);
+}
+
+bool WritePlotFile(const std::string& path, const ReportChart& chart, std::string* error)
+{
+    return WritePlot(path, chart, DrawReportChart, error);
 }

@@ -39,17 +39,6 @@ Json SettingsJson(const SceneOptions& o)
                 {"fit", o.fit}};
 }
 
-double GeometricMean(const std::vector<double>& values)
-{
-    if (values.empty()) return 0.0;
-    double logs = 0.0;
-    for (double v : values) {
-        if (v <= 0.0) return 0.0;   // a scene that measured nothing scores nothing
-        logs += std::log(v);
-    }
-    return std::exp(logs / double(values.size()));
-}
-
 bool Fail(std::string* error, const std::string& path, const std::string& what)
 {
     *error = "\"" + path + "\" " + what;
@@ -83,6 +72,12 @@ T NumberOr(const nlohmann::json& object, const char* key, T fallback)
 {
     auto it = object.find(key);
     return it != object.end() && it->is_number() ? it->get<T>() : fallback;
+}
+
+std::string TextOr(const nlohmann::json& object, const char* key, const std::string& fallback)
+{
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
 }   // namespace
@@ -186,6 +181,11 @@ bool ReadResultFile(const std::string& path, ResultFile* result, std::string* er
     text << in.rdbuf();
     const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
     if (doc.is_discarded()) return Fail(error, path, "is not JSON");
+    return ReadResultJson(doc, path, result, error);
+}
+
+bool ReadResultJson(const nlohmann::json& doc, const std::string& path, ResultFile* result, std::string* error)
+{
     if (!doc.is_object()) return Fail(error, path, "is JSON but not a result object");
     auto schema = doc.find("schema");
     if (schema == doc.end()) return Fail(error, path, "has no \"schema\" (not a result of this pelvaro-cli)");
@@ -202,6 +202,7 @@ bool ReadResultFile(const std::string& path, ResultFile* result, std::string* er
     auto scenes = doc.find("scenes");
     if (scenes == doc.end() || !scenes->is_array()) return Fail(error, path, "has no \"scenes\" list");
     result->scenes.clear();
+    const bool one = result->schema == 1;
     for (size_t i = 0; i < scenes->size(); i++) {
         const nlohmann::json& scene = (*scenes)[i];
         ComparedScene compared;
@@ -209,10 +210,30 @@ bool ReadResultFile(const std::string& path, ResultFile* result, std::string* er
             !ReadRunMedians(scene, result->schema, &compared.runMs))
             return Fail(error, path,
                         "scene " + std::to_string(i + 1) + " lacks its name or its runs' median frame times (" +
-                            (result->schema == 1 ? "run_median_ms" : "runs[].median_ms") + ")");
+                            (one ? "run_median_ms" : "runs[].median_ms") + ")");
         compared.name = scene["name"].get<std::string>();
+        // Where a figure is absent, the runs give it as the writer computes it.
+        const RunSpread spread = SpreadOf(compared.runMs);
+        compared.fps = NumberOr(scene, one ? "fps_median" : "fps",
+                                one ? FpsOfMs(spread.median) : FpsOfMs(HeadlineMs(compared.runMs)));
+        compared.fpsSlowest = NumberOr(scene, one ? "fps_low" : "fps_slowest_run", FpsOfMs(spread.max));
+        compared.fpsFastest = NumberOr(scene, one ? "fps_high" : "fps_fastest_run", FpsOfMs(spread.min));
         result->scenes.push_back(compared);
     }
+    // The machine: schema 1's bench files keep the renderer, GL version and
+    // build type at the top level.
+    const nlohmann::json none = nlohmann::json::object();
+    auto machineIt = doc.find("machine");
+    const nlohmann::json& machine = machineIt != doc.end() && machineIt->is_object() ? *machineIt : none;
+    ResultMachine& m = result->machine;
+    m.cpuModel = TextOr(machine, "cpu_model", "");
+    m.cores = NumberOr(machine, "cores", 0);
+    m.glRenderer = TextOr(machine, "gl_renderer", TextOr(doc, "renderer", ""));
+    m.glVersion = TextOr(machine, "gl_version", TextOr(doc, "gl_version", ""));
+    m.buildType = TextOr(machine, "build_type", TextOr(doc, "build_type", ""));
+    result->label = TextOr(doc, "label", "");
+    result->version = TextOr(doc, "version", "");
+    result->date = TextOr(doc, "date", "");
     return true;
 }
 

@@ -85,14 +85,26 @@ nlohmann::ordered_json SceneJson(const SceneFigures& scene);
 nlohmann::ordered_json ScoreJson(const ScoreFigures& score);
 nlohmann::ordered_json RunJson(const RunFigures& run);
 
-// What --compare reads of a result file: each scene's runs.
+// What --compare and report read of a result file: each scene's runs and
+// figures, and what the result says of itself and its machine.
 struct ComparedScene {
     std::string name;
     std::vector<double> runMs;   // every run's median frame time
+    // The headline fps with the slowest and fastest run's (schema 1: the
+    // median run's fps with its fps_low and fps_high).
+    double fps = 0.0, fpsSlowest = 0.0, fpsFastest = 0.0;
+};
+// The machine as a result names it; empty (0) where the file does not say.
+struct ResultMachine {
+    std::string cpuModel;
+    int cores = 0;
+    std::string glRenderer, glVersion, buildType;
 };
 struct ResultFile {
     int schema = ResultSchema;
-    std::string command;   // "bench" or "suite"
+    std::string command;                // "bench" or "suite"
+    std::string label, version, date;   // empty where the file has none
+    ResultMachine machine;
     std::vector<ComparedScene> scenes;
 };
 
@@ -100,6 +112,8 @@ struct ResultFile {
 // file that cannot be read, is not JSON, is of an unknown schema or of another
 // command, or lacks a scene's figures.
 bool ReadResultFile(const std::string& path, ResultFile* result, std::string* error);
+// The same from a document at hand; name stands for the file in *error.
+bool ReadResultJson(const nlohmann::json& doc, const std::string& name, ResultFile* result, std::string* error);
 
 // The document written checked, two-space indented; false with one line in *error.
 bool WriteJsonFile(const std::string& path, const nlohmann::ordered_json& doc, std::string* error);

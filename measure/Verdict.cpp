@@ -173,8 +173,6 @@ double PermutationP(const RatioSample& s, double observed, Rng& rng)
     return double(asFar + 1) / double(total + 1);   // the observed arrangement counts as one drawn
 }
 
-double GeometricMean(const std::vector<double>& ratios);
-
 // The score's p: every scene's runs rearranged on their own, the geometric
 // mean of the scenes' ratios each time.
 double ScoreP(const std::vector<RatioSample>& scenes, double observed, Rng& rng)
@@ -203,17 +201,6 @@ double Resampled(const RatioSample& s, Rng& rng)
         return out;
     };
     return UnpairedRatio(draw(s.newMs), draw(s.oldMs));
-}
-
-double GeometricMean(const std::vector<double>& ratios)
-{
-    if (ratios.empty()) return 0.0;
-    double logs = 0.0;
-    for (double r : ratios) {
-        if (r <= 0.0) return 0.0;
-        logs += std::log(r);
-    }
-    return std::exp(logs / double(ratios.size()));
 }
 
 Verdict Decide(const RatioEstimate& e)
