@@ -1,5 +1,5 @@
 // pelvaro: the test application. Scene, Reader and Light exist before main
-// (MainFormUnit.cpp); main makes the form and runs FLTK's message loop, with
+// (Application.cpp); main makes the form and runs FLTK's message loop, with
 // every exception shown (RunApplication). The program reads no command line.
 #include <string>
 
