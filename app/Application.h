@@ -33,6 +33,12 @@ std::string WithDefaultExtension(const std::string& fileName);
 // file chooser for .3ds files, an alert box for messages.
 TFormDialogs FltkDialogs();
 
+// Opens FLTK's connection to the X display. False, with one line for the
+// user in *error that names the DISPLAY problem and points to pelvaro-cli,
+// when there is none (FLTK alone would end the program with a bare "Can't
+// open display").
+bool OpenDisplay(std::string* error);
+
 // The program's life: makes the form with makeForm and shows it, then runs
 // FLTK's loop until no window is shown (status 0). An exception while the
 // form is made or shown is shown with show and ends the program with status

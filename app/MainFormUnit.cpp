@@ -300,4 +300,17 @@ void TMainForm::Button9Click()
     if (Model.LoadModel(fileName.c_str(), &message) != 0) Dialogs.ShowMessage(message);
 }
 
+void TMainForm::FitModelShortcut() { Model.FitLoadedModel(); }
+
+// A key no control takes comes to the form as a shortcut.
+int TMainForm::handle(int event)
+{
+    const int modifiers = Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META);
+    if (event == FL_SHORTCUT && modifiers == FL_CTRL && Fl::event_key() == 'f') {
+        FitModelShortcut();
+        return 1;
+    }
+    return Fl_Double_Window::handle(event);
+}
+
 void TMainForm::TrackBar1Change() { Model.OrbitRadius = float(TrackBar1->value()); }

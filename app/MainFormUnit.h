@@ -75,6 +75,11 @@ public:
     void RadioButton2Click();   // Gouraud
     void RadioGroup1Click();
     void TrackBar1Change();
+    // Ctrl+F, wherever the focus is: a model shown by Load Model is fitted to
+    // the view (AppModel::FitLoadedModel); with the solids it does nothing.
+    void FitModelShortcut();
+
+    int handle(int event) override;
 
     // One pass of the Start loop's body, without the message processing.
     void RunFrame();
