@@ -16,10 +16,6 @@ mkdir -p "$OUT"
 rm -f "$OUT"/fit-*.png "$OUT"/fit.log
 
 fail() { echo "fit test: $*" >&2; exit 1; }
-for tool in Xvfb xdotool import convert; do
-    command -v $tool >/dev/null 2>&1 || fail "$tool is not installed (scripts/install-deps.sh)"
-done
-[ -x "$APP" ] || fail "no program at $APP"
 if [ ! -r "$MODEL" ]; then
     [ "$REQUIRED" = 1 ] && fail "no real .3ds file at $MODEL (CMake cache: PELVARO_MODELS_DIR)"
     echo "fit test: skipped: no real .3ds file at $MODEL (CMake cache: PELVARO_MODELS_DIR)"
@@ -27,6 +23,7 @@ if [ ! -r "$MODEL" ]; then
 fi
 
 . "$(dirname "$0")/session.sh"
+require_session_tools "$APP"
 export HOME=$SESSION_DIR   # the file dialog keeps its recent files here, not in the user's home
 start_session "$APP" "$OUT/fit.log"
 
