@@ -288,8 +288,8 @@ void TMainForm::RadioButton2Click() { Model.SetShading(int32_t(ShadingMode::Gour
 
 void TMainForm::RadioGroup1Click() { Model.SelectLayout(RadioGroup1->ItemIndex()); }
 
-// A file that cannot be opened is reported by name and reason; object 0 and
-// the program stay as they were.
+// A file that cannot be opened, or that gives no face, is reported by name
+// and reason; object 0 and the program stay as they were.
 void TMainForm::Button9Click()
 {
     Model.Stop();
