@@ -111,7 +111,7 @@ touch "$work/files/model.3ds" "$work/files/old.json"
 cases=(
     "|bench render suite trace validate"
     "re|render"
-    "bench --la|--layout"
+    "bench --lay|--layout"
     "bench --layout |1000 10 1"
     "bench --layout = |1000 10 1"
     "render --shading |none flat gouraud"
@@ -123,6 +123,7 @@ cases=(
     "trace f|folder"
     "bench --frames |"
     "render --color |"
+    "bench --label |"
 )
 for c in "${cases[@]}"; do
     line=${c%%|*}
