@@ -48,9 +48,15 @@ bench: build
 	$(BUILD_DIR)/pelvaro-cli bench --layout 1000 --frames 300
 
 # cmake --install with another prefix works the same: nothing installed refers
-# to the build folder.
+# to the build folder. The MIME database under the prefix is rebuilt so that
+# .3ds files are known as models at once (a package does this by its trigger).
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	@if command -v update-mime-database >/dev/null 2>&1; then \
+	  update-mime-database $(PREFIX)/share/mime; \
+	else \
+	  echo "make install: update-mime-database (shared-mime-info) is missing: .3ds files are known as models once it runs"; \
+	fi
 
 # A Debian package in $(BUILD_DIR)/package/, its dependencies read from the binaries.
 package: build

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "app/ModelFit.h"
 #include "engine/ProgramClock.h"
 #include "import3ds/T3dsreader.h"
 
@@ -25,6 +27,31 @@ int StageShare(float stageMs, double sum)
     const double share = 100.0 * double(stageMs) / sum;
     if (!(share > 0.0)) return 0;
     return share >= 100.0 ? 100 : int(share);
+}
+
+// Why a file the reader read gave no face, from its first bytes and what the
+// reader counted: a .3ds file starts with its main chunk (id 0x4D4D, then
+// the chunk's length in bytes, the whole file's, little-endian).
+std::string WhyNoFaces(const char* fileName, const T3DSStats& stats)
+{
+    uint8_t head[6] = {};
+    size_t got = 0;
+    long size = -1;
+    if (std::FILE* f = std::fopen(fileName, "rb")) {
+        got = std::fread(head, 1, sizeof head, f);
+        if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+        std::fclose(f);
+    }
+    if (size == 0) return "the file is empty";
+    if (got < sizeof head || head[0] != 0x4D || head[1] != 0x4D)
+        return "not a .3ds file (it does not start with a 3D Studio main chunk)";
+    const uint32_t length =
+        uint32_t(head[2]) | uint32_t(head[3]) << 8 | uint32_t(head[4]) << 16 | uint32_t(head[5]) << 24;
+    if (size >= 0 && length > uint64_t(size))
+        return "cut short at byte " + std::to_string(size) + " (its main chunk has " + std::to_string(length) +
+               " bytes), before any face";
+    if (stats.Meshes > 0) return "its meshes hold no faces";
+    return "no mesh in this file";
 }
 
 }   // namespace
@@ -44,6 +71,7 @@ void AppModel::FormCreate()
         ObjectPool[i]->MakeSolid(Dodecahedron);
         ObjectPool[i]->SetColor(31, 31, 31);
     }
+    modelInPool_ = false;
     PlaceRing();
     AnimationTime = 0.0f;
     Scene->AddLight(Light);
@@ -114,6 +142,7 @@ void AppModel::MakeSolids(uint32_t kind)
         obj->ClearMesh();
         obj->MakeSolid(kind);
     }
+    modelInPool_ = false;
     ResetRateMeasurement();
 }
 
@@ -143,16 +172,37 @@ void AppModel::SetShading(int32_t mode)
 
 int AppModel::LoadModel(const char* fileName, std::string* message)
 {
-    const int status = Reader->Load(fileName, ObjectPool[0]);
-    if (status != 0) {   // the reader left object 0 untouched
+    T3DObject& target = *ObjectPool[0];
+    // Read as if into object 0: its faces take the object's colour and its
+    // bounding sphere only grows.
+    loaded_.Color = target.Color;
+    loaded_.Radius = target.Radius;
+    const int status = Reader->Load(fileName, &loaded_);
+    if (status != 0) {
         if (message != nullptr)
             *message = std::string("cannot open model file \"") + fileName + "\": " + std::strerror(status);
         return status;
     }
+    if (loaded_.FaceCount == 0) {
+        if (message != nullptr)
+            *message =
+                std::string("cannot show model file \"") + fileName + "\": " + WhyNoFaces(fileName, Reader->Stats);
+        return LoadGaveNoFaces;
+    }
+    target.SwapMesh(loaded_);   // loaded_ keeps the previous mesh's memory for the next load
     Scene->ClearObjects();
-    ObjectPool[0]->SetPosition(0.0f, 0.0f, 0.0f);
-    Scene->AddObject(ObjectPool[0]);
+    target.SetPosition(0.0f, 0.0f, 0.0f);
+    Scene->AddObject(&target);
+    modelInPool_ = true;
     return 0;
+}
+
+bool AppModel::FitLoadedModel()
+{
+    if (!modelInPool_) return false;
+    FitModel(*ObjectPool[0], FitRadiusFor(LayoutIndex, OrbitRadius));
+    ResetRateMeasurement();
+    return true;
 }
 
 void AppModel::AnimateFrame()

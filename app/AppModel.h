@@ -28,6 +28,7 @@ public:
     static constexpr float RateUnknown = -1.0f;   // CountFrame: no millisecond has passed yet
     static constexpr size_t RateTextSize = 16;    // room for "%.3g" of any float
     static constexpr int LayoutThousand = 0, LayoutTen = 1, LayoutOne = 2;   // RadioGroup1 items
+    static constexpr int LoadGaveNoFaces = -1;                               // LoadModel: nothing to show
 
     // Program-wide state. The scene, reader and light are the caller's: the
     // window creates them statically before main, pelvaro-cli its own.
@@ -80,10 +81,18 @@ public:
     void SetShading(int32_t mode);
     // Load Model after the dialog (the handler sets Running = false first).
     // 0: object 0 holds the model and is the scene's only object. Otherwise
-    // the file could not be opened: the result is its errno, *message (may be
-    // null) names the file and the reason, and object 0 and the scene are as
-    // they were.
+    // object 0 and the scene are as they were, *message (may be null) names
+    // the file and the reason, and the result is the errno of a file that
+    // could not be opened, or LoadGaveNoFaces for one that was read but gave
+    // no face (empty, not a .3ds file, cut short before its faces, or a
+    // scene without a mesh). A damaged file that gives faces is shown.
     int LoadModel(const char* fileName, std::string* message);
+    // The window's Ctrl+F: the model LoadModel put in object 0 (no solid
+    // button since) is centred and scaled for the layout's camera, as
+    // pelvaro-cli's --fit does it (FitModel with FitRadiusFor the layout and
+    // the orbit radius); the rate restarts. False, and nothing changes, when
+    // object 0 holds a solid.
+    bool FitLoadedModel();
 
     // One frame of the Start loop, the same for every front end: AnimateFrame,
     // Render, then target->Paint and target->Complete (a null target: the
@@ -108,6 +117,8 @@ public:
 
 private:
     std::unique_ptr<T3DObject> pool_[PoolSize];   // the pool's owners
+    bool modelInPool_ = false;                    // object 0 holds a loaded model
+    T3DObject loaded_;                            // a model is read here, and traded into object 0 if it has faces
     void PlaceRing();                             // objects 0..9 on the ring, added to the scene
 };
 

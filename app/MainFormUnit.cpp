@@ -2,32 +2,13 @@
 // places, and the handlers that read them and drive the frame model.
 #include "app/MainFormUnit.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <exception>
 #include <string>
 
 #include <FL/Fl.H>
-#include <FL/Fl_Color_Chooser.H>
-#include <FL/Fl_Native_File_Chooser.H>
-#include <FL/fl_ask.H>
 
 #include "engine/T3dobject.h"
 #include "engine/Tscene.h"
 #include "import3ds/T3dsreader.h"
-
-// Static initialisation, before main: the scene, the reader, the light, in
-// this order (one translation unit keeps the order).
-TScene* Scene = new TScene;
-T3DSReader* Reader = new T3DSReader;
-TLight* Light = new TLight;
-
-TMainForm* MainForm = nullptr;
-
-const char* const ModelFilePattern = "*.[3][dD][sS]";
-const char* const ModelFileFilter = "3D studio files (*.3DS)\t*.[3][dD][sS]";
-const char* const ModelDefaultExtension = ".3ds";
 
 namespace {
 
@@ -47,31 +28,24 @@ Fl_Button* NewButton(int x, int y, const char* caption, Fl_Callback* handler, TM
 
 Fl_Box* NewBevel(int x, int y, int w, int h) { return new Fl_Box(FL_ENGRAVED_FRAME, x, y, w, h, nullptr); }
 
-// Positions inside a group are given relative to it.
-Fl_Box* NewGroupLabel(Fl_Group* group, int x, int y, const char* caption)
-{
-    Fl_Box* label = new Fl_Box(group->x() + x, group->y() + y, 80, 14, caption);
-    label->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
-    return label;
-}
+// One row of "CPU Usage": a stage's caption and its gauge 17 pixels below,
+// at the row's top inside the group, and the share of the frame it shows.
+struct CpuUsageRow {
+    Fl_Box* TMainForm::*Label;
+    TGauge* TMainForm::*Gauge;
+    const char* Caption;
+    int Top;
+    int StageGauges::*Share;
+};
 
-bool DefaultChooseColor(uint8_t& red, uint8_t& green, uint8_t& blue)
-{
-    return fl_color_chooser("Color", red, green, blue, 1) != 0;
-}
-
-bool DefaultOpenModel(std::string& fileName)
-{
-    Fl_Native_File_Chooser chooser;
-    chooser.title("Open");
-    chooser.type(Fl_Native_File_Chooser::BROWSE_FILE);
-    chooser.filter(ModelFileFilter);
-    if (chooser.show() != 0 || chooser.filename() == nullptr) return false;
-    fileName = chooser.filename();
-    return true;
-}
-
-void DefaultShowMessage(const std::string& text) { fl_alert("%s", text.c_str()); }
+const CpuUsageRow CpuUsageRows[] = {
+    {&TMainForm::Label9, &TMainForm::TransGauge, "Transforms", 16, &StageGauges::Trans},
+    {&TMainForm::Label12, &TMainForm::CullGauge, "Culling", 51, &StageGauges::Cull},
+    {&TMainForm::Label10, &TMainForm::ClipGauge, "Clipping", 85, &StageGauges::Clip},
+    {&TMainForm::Label5, &TMainForm::SortGauge, "Sorting", 120, &StageGauges::Sort},
+    {&TMainForm::Label13, &TMainForm::ShadeGauge, "Shading", 154, &StageGauges::Shade},
+    {&TMainForm::Label11, &TMainForm::RasterGauge, "Rasterizing", 189, &StageGauges::Raster},
+};
 
 // The window's frame: the panel paints it straight away (Repaint runs OnPaint,
 // which draws the model) and swaps its buffers itself.
@@ -86,87 +60,12 @@ private:
 
 }   // namespace
 
-// ---- controls of our own -------------------------------------------------------
-
-void UseDesignFaces()
-{
-    Fl::set_font(FL_HELVETICA, " Liberation Sans");   // Xft names: the first letter is the style
-    Fl::set_font(FL_HELVETICA_BOLD, "BLiberation Sans");
-}
-
-TFigureLabel::TFigureLabel(int x, int y, int w, int h, const char* caption) : Fl_Box(x, y, w, h, caption)
-{
-    labelfont(FL_HELVETICA_BOLD);
-    labelsize(FigureFontSize);
-    align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-}
-
-TGauge::TGauge(int x, int y, int w, int h) : Fl_Progress(x, y, w, h)
-{
-    minimum(0);
-    maximum(100);
-    selection_color(FL_DARK_BLUE);
-    labelsize(FormFontSize);
-    SetProgress(0);
-}
-
-void TGauge::SetProgress(int progress)
-{
-    progress = progress < 0 ? 0 : (progress > 100 ? 100 : progress);
-    value(float(progress));
-    copy_label((std::to_string(progress) + "%").c_str());
-}
-
-TTrackBar::TTrackBar(int x, int y, int w, int h) : Fl_Slider(x, y, w, h)
-{
-    type(FL_HOR_NICE_SLIDER);
-    box(FL_FLAT_BOX);
-}
-
-int TTrackBar::VisibleHeight() const
-{
-    const Fl_Window* form = window();
-    if (form == nullptr) return h();
-    return std::max(TickSpace + 1, std::min(h(), form->h() - y()));
-}
-
-TRadioGroup::TRadioGroup(int x, int y, int w, int h, const char* caption, std::initializer_list<const char*> items)
-    : Fl_Group(x, y, w, h, caption)
-{
-    box(FL_ENGRAVED_FRAME);
-    align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
-    const int itemH = (h - 18) / int(items.size());
-    int top = y + 16;
-    for (const char* item : items) {
-        Fl_Round_Button* button = new Fl_Round_Button(x + 8, top, w - 12, itemH, item);
-        button->type(FL_RADIO_BUTTON);
-        top += itemH;
-    }
-    end();
-}
-
-int TRadioGroup::ItemIndex() const
-{
-    for (int i = 0; i < children(); i++)
-        if (Item(i)->value()) return i;
-    return -1;
-}
-
-void TRadioGroup::SetItemIndex(int index)
-{
-    for (int i = 0; i < children(); i++) Item(i)->value(i == index);
-}
-
-Fl_Round_Button* TRadioGroup::Item(int index) const { return static_cast<Fl_Round_Button*>(child(index)); }
-
 // ---- the form ---------------------------------------------------------------
 
 TMainForm::TMainForm(TScene* scene, T3DSReader* reader, TLight* light)
     : Fl_Double_Window(852, 511, "Pelvaro test application"), Model(scene, reader, light)
 {
-    Dialogs.ChooseColor = DefaultChooseColor;
-    Dialogs.OpenModel = DefaultOpenModel;
-    Dialogs.ShowMessage = DefaultShowMessage;
+    Dialogs = FltkDialogs();
     UseDesignFaces();
     FL_NORMAL_SIZE = FormFontSize;
     BuildControls();
@@ -255,19 +154,13 @@ void TMainForm::BuildCpuUsage()
     GroupBox2 = new Fl_Group(752, 176, 97, 225, "CPU Usage");
     GroupBox2->box(FL_ENGRAVED_FRAME);
     GroupBox2->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
-    const int gx = GroupBox2->x(), gy = GroupBox2->y();
-    Label9 = NewGroupLabel(GroupBox2, 8, 16, "Transforms");
-    TransGauge = new TGauge(gx + 8, gy + 33, 80, 14);
-    Label12 = NewGroupLabel(GroupBox2, 8, 51, "Culling");
-    CullGauge = new TGauge(gx + 8, gy + 68, 80, 14);
-    Label10 = NewGroupLabel(GroupBox2, 8, 85, "Clipping");
-    ClipGauge = new TGauge(gx + 8, gy + 102, 80, 14);
-    Label5 = NewGroupLabel(GroupBox2, 8, 120, "Sorting");
-    SortGauge = new TGauge(gx + 8, gy + 137, 80, 14);
-    Label13 = NewGroupLabel(GroupBox2, 8, 154, "Shading");
-    ShadeGauge = new TGauge(gx + 8, gy + 171, 80, 14);
-    Label11 = NewGroupLabel(GroupBox2, 8, 189, "Rasterizing");
-    RasterGauge = new TGauge(gx + 8, gy + 206, 80, 14);
+    const int gx = GroupBox2->x() + 8, gy = GroupBox2->y();   // positions inside a group are relative to it
+    for (const CpuUsageRow& row : CpuUsageRows) {
+        Fl_Box* label = new Fl_Box(gx, gy + row.Top, 80, 14, row.Caption);
+        label->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+        this->*row.Label = label;
+        this->*row.Gauge = new TGauge(gx, gy + row.Top + 17, 80, 14);
+    }
     GroupBox2->end();
 }
 
@@ -327,12 +220,7 @@ void TMainForm::ShowStageGauges(const StageTimings& times)
 {
     StageGauges g;
     if (!AppModel::ComputeStageGauges(times, &g)) return;   // no time measured: unchanged
-    TransGauge->SetProgress(g.Trans);
-    CullGauge->SetProgress(g.Cull);
-    ShadeGauge->SetProgress(g.Shade);
-    SortGauge->SetProgress(g.Sort);
-    ClipGauge->SetProgress(g.Clip);
-    RasterGauge->SetProgress(g.Raster);
+    for (const CpuUsageRow& row : CpuUsageRows) (this->*row.Gauge)->SetProgress(g.*row.Share);
 }
 
 void TMainForm::Button7Click() { Model.Stop(); }
@@ -400,8 +288,8 @@ void TMainForm::RadioButton2Click() { Model.SetShading(int32_t(ShadingMode::Gour
 
 void TMainForm::RadioGroup1Click() { Model.SelectLayout(RadioGroup1->ItemIndex()); }
 
-// A file that cannot be opened is reported by name and reason; object 0 and
-// the program stay as they were.
+// A file that cannot be opened, or that gives no face, is reported by name
+// and reason; object 0 and the program stay as they were.
 void TMainForm::Button9Click()
 {
     Model.Stop();
@@ -412,85 +300,17 @@ void TMainForm::Button9Click()
     if (Model.LoadModel(fileName.c_str(), &message) != 0) Dialogs.ShowMessage(message);
 }
 
-std::string WithDefaultExtension(const std::string& fileName)
-{
-    const size_t slash = fileName.rfind('/');
-    const size_t base = slash == std::string::npos ? 0 : slash + 1;
-    if (base == fileName.size() || fileName.find('.', base) != std::string::npos) return fileName;
-    struct stat status;
-    if (stat(fileName.c_str(), &status) == 0) return fileName;   // an existing file, picked as it is
-    return fileName + ModelDefaultExtension;
-}
+void TMainForm::FitModelShortcut() { Model.FitLoadedModel(); }
 
-int RunApplication(const std::function<TMainForm*()>& makeForm,
-                   const std::function<void(const std::string& text)>& show)
+// A key no control takes comes to the form as a shortcut.
+int TMainForm::handle(int event)
 {
-    try {
-        MainForm = makeForm();
-        MainForm->show();
-    } catch (const std::exception& e) {
-        show(std::string("The window could not be made: ") + e.what());
+    const int modifiers = Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META);
+    if (event == FL_SHORTCUT && modifiers == FL_CTRL && Fl::event_key() == 'f') {
+        FitModelShortcut();
         return 1;
     }
-    for (;;) {
-        try {
-            Fl::run();   // returns once no window is shown: Exit, or the window closed
-            return 0;
-        } catch (const std::exception& e) {
-            show(e.what());   // shown, then the loop goes on, as for any message
-        }
-    }
+    return Fl_Double_Window::handle(event);
 }
 
 void TMainForm::TrackBar1Change() { Model.OrbitRadius = float(TrackBar1->value()); }
-
-// ---- drawing -------------------------------------------------------------------
-// Last in the file: fl_draw.H brings in Xlib, whose macros (None, Button1 ...)
-// would otherwise replace names used above.
-#include <FL/fl_draw.H>
-
-// The slider in the upper part, its ticks below, one per Frequency units. The
-// designed box runs past the form's lower edge: both are laid out in the part
-// that shows, so the thumb and the ticks stay visible.
-void TTrackBar::draw()
-{
-    const int inset = 10;   // half the thumb: ticks stand under the thumb's centre
-    const int shownH = VisibleHeight();
-    const int trackH = shownH - TickSpace;
-    fl_push_clip(x(), y(), w(), h());
-    fl_color(color());
-    fl_rectf(x(), y(), w(), h());
-    Fl_Slider::draw(x(), y(), w(), trackH);
-    fl_color(FL_FOREGROUND_COLOR);
-    const double span = maximum() - minimum();
-    if (span > 0 && Frequency > 0) {
-        for (double v = minimum(); v <= maximum() + 0.5; v += Frequency) {
-            const int px = x() + inset + int((w() - 2 * inset) * (v - minimum()) / span);
-            fl_line(px, y() + trackH + 1, px, y() + trackH + TickLength);
-        }
-    }
-    fl_pop_clip();
-}
-
-int TFigureLabel::FittedSize() const
-{
-    const char* text = label();
-    int size = labelsize();
-    if (text == nullptr) return size;
-    for (; size > SmallestSize; size--) {
-        fl_font(labelfont(), size);
-        if (fl_width(text) <= w()) break;
-    }
-    return size;
-}
-
-void TFigureLabel::draw()
-{
-    draw_box();
-    if (label() == nullptr) return;
-    fl_font(labelfont(), FittedSize());
-    fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
-    fl_push_clip(x(), y(), w(), h());
-    fl_draw(label(), x(), y(), w(), h(), FL_ALIGN_LEFT | FL_ALIGN_INSIDE, nullptr, 0);
-    fl_pop_clip();
-}

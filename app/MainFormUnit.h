@@ -1,6 +1,8 @@
 // MainFormUnit: TMainForm, the test application's window. Each control keeps
 // its designer name; each handler reads its control and calls the shared
 // frame model (app/AppModel.h), which holds the program's state and logic.
+// The form's own controls are in FormWidgets.h, the program's objects,
+// dialogs and message loop in Application.h; this header brings both.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -11,76 +13,12 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
-#include <FL/Fl_Progress.H>
 #include <FL/Fl_Round_Button.H>
-#include <FL/Fl_Slider.H>
 
 #include "app/AppModel.h"
+#include "app/Application.h"
+#include "app/FormWidgets.h"
 #include "glpanel/Openglpanel.h"
-
-class TScene;
-class T3DSReader;
-class TLight;
-
-// Made by static initialisation before main, in this order; main hands them
-// to the form.
-extern TScene* Scene;
-extern T3DSReader* Reader;
-extern TLight* Light;
-
-// A horizontal slider with tick marks below it every Frequency units.
-class TTrackBar : public Fl_Slider {
-public:
-    TTrackBar(int x, int y, int w, int h);
-    int Frequency = 25;
-    static constexpr int TickLength = 4;
-    static constexpr int TickSpace = TickLength + 3;   // below the slider: a gap, the ticks, a margin
-    // The rows that show inside the form (its box may run past the edge).
-    int VisibleHeight() const;
-
-protected:
-    void draw() override;
-};
-
-// A label of the figures panel in the design's bold face. Its text starts at
-// the box's left edge (no inset) and is drawn at the designed size, or at the
-// largest smaller size whose width fits the box (the rate's "1.58e+03").
-class TFigureLabel : public Fl_Box {
-public:
-    static constexpr int SmallestSize = 6;
-    TFigureLabel(int x, int y, int w, int h, const char* caption);
-    // The size the current text is drawn at: labelsize() when it fits.
-    int FittedSize() const;
-
-protected:
-    void draw() override;
-};
-
-// The form's faces: FLTK's sans slots set to Liberation Sans (regular and
-// bold), whose metrics are those of the design's Arial; the form's text is
-// drawn at 11 pixels, the figures in bold at 15.
-void UseDesignFaces();
-constexpr int FormFontSize = 11;
-constexpr int FigureFontSize = 15;
-
-// A gauge of 0..100 per cent with its value as text ("37%"). Any value handed
-// to it is clamped to that range, so it never shows more than "100%".
-class TGauge : public Fl_Progress {
-public:
-    TGauge(int x, int y, int w, int h);
-    void SetProgress(int progress);
-    int Progress() const { return int(value()); }
-};
-
-// The three radio buttons of "Object options"; ItemIndex is the checked one.
-class TRadioGroup : public Fl_Group {
-public:
-    TRadioGroup(int x, int y, int w, int h, const char* caption, std::initializer_list<const char*> items);
-    int ItemIndex() const;
-    void SetItemIndex(int index);
-    Fl_Round_Button* Item(int index) const;
-    int Count() const { return children(); }
-};
 
 // The dialogs the handlers run. Each is replaceable so that tests script them
 // instead of opening modal boxes.
@@ -91,16 +29,6 @@ struct TFormDialogs {
     std::function<bool(std::string& fileName)> OpenModel;
     std::function<void(const std::string& text)> ShowMessage;
 };
-
-// The open dialog's filter: .3ds in any letter case.
-extern const char* const ModelFileFilter;         // "3D studio files (*.3DS)\t*.[3][dD][sS]"
-extern const char* const ModelFilePattern;        // the pattern part alone
-extern const char* const ModelDefaultExtension;   // ".3ds"
-
-// The open dialog's default extension: a name whose last part has no
-// extension gets ".3ds", unless a file of that very name exists (it was
-// picked, not typed). Any other name is returned as it is.
-std::string WithDefaultExtension(const std::string& fileName);
 
 class TMainForm : public Fl_Double_Window {
 public:
@@ -147,6 +75,11 @@ public:
     void RadioButton2Click();   // Gouraud
     void RadioGroup1Click();
     void TrackBar1Change();
+    // Ctrl+F, wherever the focus is: a model shown by Load Model is fitted to
+    // the view (AppModel::FitLoadedModel); with the solids it does nothing.
+    void FitModelShortcut();
+
+    int handle(int event) override;
 
     // One pass of the Start loop's body, without the message processing.
     void RunFrame();
@@ -164,12 +97,3 @@ private:
     bool RunColorDialog(uint8_t& red, uint8_t& green, uint8_t& blue);
     static void CloseWindow(Fl_Widget* w, void* form);
 };
-
-extern TMainForm* MainForm;
-
-// The program's life: makes the form with makeForm and shows it, then runs
-// FLTK's loop until no window is shown (status 0). An exception while the
-// form is made or shown is shown with show and ends the program with status
-// 1; one from a handler is shown and the loop goes on.
-int RunApplication(const std::function<TMainForm*()>& makeForm,
-                   const std::function<void(const std::string& text)>& show);

@@ -1,6 +1,8 @@
 // pelvaro: the test application. Scene, Reader and Light exist before main
-// (MainFormUnit.cpp); main makes the form and runs FLTK's message loop, with
-// every exception shown (RunApplication). The program reads no command line.
+// (Application.cpp); main makes the form and runs FLTK's message loop, with
+// every exception shown (RunApplication). The program reads no command line;
+// without an X display it says so on standard error and ends with status 1.
+#include <cstdio>
 #include <string>
 
 #include <FL/fl_ask.H>
@@ -9,6 +11,11 @@
 
 int main()
 {
+    std::string error;
+    if (!OpenDisplay(&error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
     return RunApplication([] { return new TMainForm(Scene, Reader, Light); },
                           [](const std::string& text) { fl_alert("%s", text.c_str()); });
 }

@@ -10,6 +10,7 @@
 #include "measure/CheckedOutput.h"
 #include "measure/PanelContext.h"
 #include "measure/Scene.h"
+#include "offscreen/ImageScale.h"
 #include "offscreen/PngWriter.h"
 #include "glpanel/FontOverlay.h"
 
@@ -22,6 +23,7 @@ struct RenderOptions {
     int frame = 0;      // frames run before the one drawn; 0 is the first picture after Start
     std::string text;   // drawn over the picture with both font kinds when not empty
     DrawSubmission submission = DrawSubmission::PerFace;
+    int size = 0;   // the picture scaled down to fit size x size; 0: 640 x 480 as drawn
 };
 
 int RunRender(const RenderOptions& o)
@@ -39,11 +41,19 @@ int RunRender(const RenderOptions& o)
     const uint32_t faces = model.RunFrame(&target).Faces;
     if (!o.text.empty() && !DrawTextOverlay(o.text.c_str(), context.Width(), context.Height(), &error))
         return CommandError("render", "--text: " + error, ExitUsage);
+    int width = context.Width(), height = context.Height();
+    std::vector<uint8_t> rgb = context.ReadPixelsRGB();
+    if (o.size != 0) {
+        std::vector<uint8_t> scaled;
+        if (!ScaleRGBToFit(width, height, rgb, o.size, &width, &height, &scaled, &error))
+            return CommandError("render", "cannot write \"" + o.out + "\": " + error);
+        rgb.swap(scaled);
+    }
     std::vector<uint8_t> png;
-    if (!EncodeRGBToPNG(context.Width(), context.Height(), context.ReadPixelsRGB(), &png, &error))
+    if (!EncodeRGBToPNG(width, height, rgb, &png, &error))
         return CommandError("render", "cannot write \"" + o.out + "\": " + error);
     if (!WriteWholeFile(o.out, png.data(), png.size(), &error)) return CommandError("render", error);
-    std::printf("%s: frame %d, %u faces, %d x %d\n", o.out.c_str(), o.frame, faces, context.Width(), context.Height());
+    std::printf("%s: frame %d, %u faces, %d x %d\n", o.out.c_str(), o.frame, faces, width, height);
     return ExitOk;
 }
 
@@ -62,6 +72,10 @@ void AddRenderCommand(CLI::App& app, int* exitStatus)
                     "Text drawn over the picture, once as a bitmap line and once as an extruded, lit outline line "
                     "(characters 32..127 only)");
     AddDrawOption(cmd, &options->submission);
+    cmd->add_option("--size", options->size,
+                    "Scale the picture down to fit N x N pixels, its 4:3 shape kept (128: 128 x 96), as a "
+                    "thumbnail; a size of 640 or more leaves it as drawn")
+        ->check(CLI::Range(1, 100000));
     cmd->callback([options, exitStatus] { *exitStatus = RunRender(*options); });
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -159,6 +160,20 @@ int T3DObject::ClearMesh()
     std::free(Faces);
     AllocateEmptyArrays();
     return StatusOk;
+}
+
+void T3DObject::SwapMesh(T3DObject& other)
+{
+    std::swap(Vertices, other.Vertices);
+    std::swap(VertexNormals, other.VertexNormals);
+    std::swap(Faces, other.Faces);
+    std::swap(VertexCount, other.VertexCount);
+    std::swap(FaceCount, other.FaceCount);
+    std::swap(VertexCapacity, other.VertexCapacity);
+    std::swap(NormalCapacity, other.NormalCapacity);
+    std::swap(FaceCapacity, other.FaceCapacity);
+    std::swap(Radius, other.Radius);
+    std::swap(NormalsValid, other.NormalsValid);
 }
 
 int T3DObject::SetPosition(float x, float y, float z)

@@ -60,6 +60,10 @@ public:
     T3DObject& operator=(const T3DObject&) = delete;
 
     int ClearMesh();
+    // Trades meshes with other: the three arrays with their counts and room,
+    // Radius and NormalsValid. Position, rotation, colour, shading and the
+    // list link stay with each object.
+    void SwapMesh(T3DObject& other);
     int SetPosition(float x, float y, float z);
     int Rotate(float dx, float dy, float dz);
     int SetColor(uint8_t r, uint8_t g, uint8_t b);

@@ -25,6 +25,9 @@ PACKAGES=(
   cups printer-driver-cups-pdf libcups2-dev poppler-utils
   # installing and packaging: manual pages from --help, desktop entry check, .deb
   help2man desktop-file-utils man-db dpkg-dev file
+  # the desktop files in use: a MIME database of their own (update-mime-database)
+  # asked through GIO, AppStream validation
+  shared-mime-info libglib2.0-bin appstream
 )
 
 missing=()

@@ -23,3 +23,14 @@ add_test(NAME gui_random_input
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/gui/run_random_input.sh $<TARGET_FILE:pelvaro>
                  ${CMAKE_BINARY_DIR}/gui-artifacts ${PELVARO_MODELS_DIR} 20261216 25)
 set_tests_properties(gui_random_input PROPERTIES LABELS gui TIMEOUT 240)
+
+# Ctrl+F fits a model shown by Load Model: a real file through the real file
+# dialog, xdotool's keys, the panel's pixels (skipped without the models).
+add_test(NAME gui_fit_model
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/gui/run_fit_test.sh $<TARGET_FILE:pelvaro> ${CMAKE_BINARY_DIR}/gui-artifacts
+                 ${PELVARO_MODELS_DIR} ${PELVARO_REQUIRE_MODELS_VALUE})
+set_tests_properties(gui_fit_model PROPERTIES LABELS gui TIMEOUT 120 SKIP_RETURN_CODE 77)
+
+# Without an X display the program says so in its own words and exits with 1.
+add_test(NAME pelvaro_without_display COMMAND ${CMAKE_CURRENT_LIST_DIR}/gui/run_without_display.sh $<TARGET_FILE:pelvaro>)
+set_tests_properties(pelvaro_without_display PROPERTIES LABELS app TIMEOUT 60)

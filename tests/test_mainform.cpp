@@ -1,6 +1,8 @@
 // TMainForm under a private Xvfb: the controls as designed, and each handler's
 // effect with scripted dialogs (no modal boxes). Every test builds a fresh
 // form over a scene, reader and light of its own.
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -295,6 +297,27 @@ TEST_F(MainFormTest, LoadModelReportsAFileThatCannotBeOpenedAndKeepsObjectZero)
     EXPECT_EQ(messages_.size(), 1u);
     form_->Button4Click();   // a solid button rebuilds object 0 as well
     EXPECT_EQ(form_->Model.ObjectPool[0]->FaceCount, 36u);
+}
+
+// A file that opens but gives nothing to show is reported as one that cannot
+// be opened is, and the scene stays as it was.
+TEST_F(MainFormTest, LoadModelReportsAFileWithoutFacesAndKeepsTheScene)
+{
+    const std::string empty = ::testing::TempDir() + "pelvaro-form-empty-" + std::to_string(getpid()) + ".3ds";
+    std::FILE* f = std::fopen(empty.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    form_->Dialogs.OpenModel = [&](std::string& name) {
+        name = empty;
+        return true;
+    };
+    TraceCapture trace;
+    form_->Button9Click();
+    std::remove(empty.c_str());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], "cannot show model file \"" + empty + "\": the file is empty");
+    EXPECT_EQ(form_->Model.ObjectPool[0]->FaceCount, 36u);
+    EXPECT_EQ(SceneObjectCount(), 10);
 }
 
 TEST_F(MainFormDialogs, ModelFilterMatchesDotThreeDsInAnyCase)

@@ -5,12 +5,16 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/AppModel.h"
 #include "engine/ProgramClock.h"
+#include "app/ModelFit.h"
+#include "import3ds/T3dsChunkWriter.h"
 #include "import3ds/T3dsreader.h"
+#include "tests/support/Files.h"
 #include "tests/support/Models.h"
 #include "tests/support/TraceCapture.h"
 
@@ -304,6 +308,129 @@ TEST_F(Model, LoadedModelIsTheOnlyObjectUntilASolidButton)
     model.MakeSolids(Octahedron);   // rebuilds object 0 as well
     EXPECT_EQ(model.ObjectPool[0]->FaceCount, 8u);
     EXPECT_EQ(model.ObjectPool[0]->VertexCount, 6u);
+}
+
+// A file that opens but gives no face is reported by name and reason, and the
+// model shown before stays: its mesh, its place and the scene's list. The
+// files are made here; the cut one is a real model's first bytes.
+TEST_F(Model, FileWithoutFacesIsReportedAndThePreviousModelStays)
+{
+    const std::string real = ModelPath("cube_with_materials.3ds");
+    REQUIRE_MODEL(real);
+    TestFolder folder;
+    using namespace chunks;
+    const std::string cube = ReadFile(real);
+    const Bytes cameraOnly = ObjectBlock("cam", Chunk(0x4700, F32s({0, 0, -100, 0, 0, 0, 0, 45})));
+    const Bytes verticesOnly = ObjectBlock("dots", TriMesh(VertexList({0, 0, 0, 1, 0, 0, 0, 1, 0})));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const char* const notThreeDs = "not a .3ds file (it does not start with a 3D Studio main chunk)";
+    const Case cases[] = {
+        {"empty.3ds", "", "the file is empty"},
+        {"noise.3ds", std::string("\x13\x57\x9b\xdf\x02\x46\x8a\xce\xf1\x35\x79\xbd", 12), notThreeDs},
+        {"text.3ds", "solid cube\n  facet normal 0 0 1\n", notThreeDs},
+        {"short.3ds", "MM", notThreeDs},
+        {"cut.3ds", cube.substr(0, 200), "cut short at byte 200 (its main chunk has 1881 bytes), before any face"},
+        {"camera.3ds", MainFile(cameraOnly), "no mesh in this file"},
+        {"dots.3ds", MainFile(verticesOnly), "its meshes hold no faces"},
+    };
+    int status = 0;
+    {
+        TraceCapture trace;
+        status = model.LoadModel(real.c_str(), nullptr);
+    }
+    ASSERT_EQ(status, 0);
+    T3DObject& shown = *model.ObjectPool[0];
+    const Face firstFace = shown.Faces[0];
+    const float radius = shown.Radius;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder.Path(c.name);
+        ASSERT_TRUE(chunks::WriteFile(file, c.bytes));
+        std::string message;
+        {
+            TraceCapture trace;
+            status = model.LoadModel(file.c_str(), &message);
+        }
+        EXPECT_EQ(status, AppModel::LoadGaveNoFaces);
+        EXPECT_EQ(message, "cannot show model file \"" + file + "\": " + c.reason);
+        EXPECT_EQ(shown.FaceCount, 12u);
+        EXPECT_EQ(shown.VertexCount, 8u);
+        EXPECT_EQ(std::memcmp(&shown.Faces[0], &firstFace, sizeof firstFace), 0);
+        EXPECT_EQ(shown.Radius, radius);
+        ASSERT_EQ(SceneObjects(), std::vector<T3DObject*>{&shown});
+    }
+}
+
+// A model read beside object 0 and traded in is the mesh a load straight into
+// object 0 gives: the same records, colours and sphere, whatever object 0
+// held before (here a red dodecahedron of the 1000-object grid, which also
+// keeps its place in the pool).
+TEST_F(Model, LoadedModelIsTheMeshTheReaderGivesInPlace)
+{
+    const std::string real = ModelPath("jeep1.3ds");
+    REQUIRE_MODEL(real);
+    model.SelectLayout(AppModel::LayoutThousand);
+    model.SetObjectColor(255, 0, 0);
+    T3DObject direct;
+    direct.MakeSolid(Dodecahedron);
+    direct.SetColor(31, 0, 0);
+    int status = 0;
+    {
+        TraceCapture trace;
+        ASSERT_EQ(reader.Load(real.c_str(), &direct), 0);
+        status = model.LoadModel(real.c_str(), nullptr);
+    }
+    ASSERT_EQ(status, 0);
+    const T3DObject& got = *model.ObjectPool[0];
+    ASSERT_EQ(got.VertexCount, direct.VertexCount);
+    ASSERT_EQ(got.FaceCount, direct.FaceCount);
+    EXPECT_EQ(std::memcmp(got.Vertices, direct.Vertices, sizeof(Vertex) * got.VertexCount), 0);
+    EXPECT_EQ(std::memcmp(got.VertexNormals, direct.VertexNormals, sizeof(Vertex) * got.VertexCount), 0);
+    EXPECT_EQ(std::memcmp(got.Faces, direct.Faces, sizeof(Face) * got.FaceCount), 0);
+    EXPECT_EQ(got.Radius, direct.Radius);
+    EXPECT_EQ(got.NormalsValid, direct.NormalsValid);
+    EXPECT_EQ(got.Faces[0].Color.r, 31);
+    EXPECT_EQ(got.Faces[0].Color.g, 0);
+}
+
+// Ctrl+F in the window: a loaded model is fitted as render --fit fits it, for
+// the layout and orbit of the moment; with the solids, or after a solid
+// button rebuilt object 0, nothing changes.
+TEST_F(Model, FitActsOnALoadedModelOnly)
+{
+    const Vec3 corner = model.ObjectPool[0]->Vertices[0].Local;
+    EXPECT_FALSE(model.FitLoadedModel());
+    EXPECT_EQ(std::memcmp(&model.ObjectPool[0]->Vertices[0].Local, &corner, sizeof corner), 0);
+
+    const std::string real = ModelPath("apollo.3ds");
+    REQUIRE_MODEL(real);
+    T3DObject expected;
+    {
+        TraceCapture trace;
+        ASSERT_EQ(model.LoadModel(real.c_str(), nullptr), 0);
+        ASSERT_EQ(reader.Load(real.c_str(), &expected), 0);
+    }
+    model.SelectLayout(AppModel::LayoutOne);
+    model.OrbitRadius = 300.0f;
+    SetProgramClock([] { return 5000; });
+    model.FrameCount = 7;
+    EXPECT_TRUE(model.FitLoadedModel());
+    FitModel(expected, FitRadiusFor(AppModel::LayoutOne, 300.0f));
+    const T3DObject& got = *model.ObjectPool[0];
+    ASSERT_EQ(got.VertexCount, expected.VertexCount);
+    EXPECT_EQ(std::memcmp(got.Vertices, expected.Vertices, sizeof(Vertex) * got.VertexCount), 0);
+    EXPECT_EQ(std::memcmp(got.Faces, expected.Faces, sizeof(Face) * got.FaceCount), 0);
+    EXPECT_NEAR(got.Radius, 90.0f, 0.001f);   // 0.3 x the orbit radius of "1 Object"
+    EXPECT_EQ(model.FrameCount, 0);           // the rate restarts
+    EXPECT_EQ(model.StartTicks, 5000);
+
+    model.MakeSolids(Cube);   // object 0 holds a solid again
+    EXPECT_FALSE(model.FitLoadedModel());
+    EXPECT_EQ(model.ObjectPool[0]->Vertices[0].Local.x, model.ObjectPool[1]->Vertices[0].Local.x);
 }
 
 }   // namespace

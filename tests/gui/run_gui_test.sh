@@ -10,12 +10,9 @@ mkdir -p "$OUT"
 rm -f "$OUT"/window-*.png "$OUT"/pelvaro.log
 
 fail() { echo "gui test: $*" >&2; exit 1; }
-for tool in Xvfb xdotool import convert; do
-    command -v $tool >/dev/null 2>&1 || fail "$tool is not installed (scripts/install-deps.sh)"
-done
-[ -x "$APP" ] || fail "no program at $APP"
 
 . "$(dirname "$0")/session.sh"
+require_session_tools "$APP"
 start_session "$APP" "$OUT/pelvaro.log"
 
 # Clicks at the centre of a control, in form coordinates.

@@ -17,13 +17,10 @@ LOG="$OUT/random-input.log"
 rm -f "$LOG" "$OUT"/random-*.png
 
 fail() { echo "random input test: $* (seed $SEED; replay: $0 $APP $OUT $MODELS $SEED $SECONDS_LIMIT)" >&2; exit 1; }
-for tool in Xvfb xdotool import convert; do
-    command -v $tool >/dev/null 2>&1 || fail "$tool is not installed (scripts/install-deps.sh)"
-done
-[ -x "$APP" ] || fail "no program at $APP"
 RANDOM=$SEED
 
 . "$(dirname "$0")/session.sh"
+require_session_tools "$APP"
 WORK=$SESSION_DIR
 export HOME=$WORK   # the file dialog keeps its recent files here, not in the user's home
 

@@ -4,6 +4,15 @@
 # window). The EXIT trap ends both and removes SESSION_DIR, a scratch folder.
 # The caller defines fail.
 SESSION_DIR=$(mktemp -d)
+# require_session_tools APP fails unless the session's tools (Xvfb, xdotool,
+# ImageMagick) and the program APP are there.
+require_session_tools() {
+    local tool
+    for tool in Xvfb xdotool import convert; do
+        command -v $tool >/dev/null 2>&1 || fail "$tool is not installed (scripts/install-deps.sh)"
+    done
+    [ -x "$1" ] || fail "no program at $1"
+}
 XVFB=
 APPPID=
 # Ends process $1 with SIGTERM and waits until it is gone (SIGKILL after 10 s).

@@ -9,6 +9,8 @@ set -euo pipefail
 build=$1
 source=$2
 instrumented=$([ "${3:-plain}" = instrumented ] && echo 1 || echo 0)
+models=${4:-}
+require_models=${5:-0}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
@@ -18,7 +20,9 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
 
 files=(bin/pelvaro bin/pelvaro-cli share/applications/pelvaro.desktop
-       share/icons/hicolor/128x128/apps/pelvaro.png share/man/man1/pelvaro.1 share/man/man1/pelvaro-cli.1)
+       share/icons/hicolor/128x128/apps/pelvaro.png share/man/man1/pelvaro.1 share/man/man1/pelvaro-cli.1
+       share/mime/packages/pelvaro.xml share/thumbnailers/pelvaro.thumbnailer
+       share/metainfo/io.pelvaro.Pelvaro.metainfo.xml share/bash-completion/completions/pelvaro-cli)
 for f in "${files[@]}"; do
     [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
@@ -46,6 +50,9 @@ for command in $(pelvaro-cli --help | awk '/^Subcommands:/ {on = 1; next} on && 
 done
 
 desktop-file-validate "$prefix/share/applications/pelvaro.desktop" || fail "the desktop entry does not validate"
+mkdir -p "$work/desktop"
+"$(dirname "$0")/check_desktop.sh" "$prefix" "$models" "$require_models" "$work/desktop" ||
+    fail "the desktop files do not work as installed (above)"
 
 # A program built with AddressSanitizer and UndefinedBehaviorSanitizer names
 # every source file in its reports (the compiler does not remap those names),
