@@ -124,6 +124,10 @@ cases=(
     "bench --frames |"
     "render --color |"
     "bench --label |"
+    "report o|old.json"
+    "report --baseline o|old.json"
+    "report --out mo|model.3ds"
+    "suite --export-markdown o|old.json"
 )
 for c in "${cases[@]}"; do
     line=${c%%|*}
