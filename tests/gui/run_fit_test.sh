@@ -32,17 +32,28 @@ shot() { import -window "$WID" "$OUT/fit-$1.png" || fail "screenshot $1 failed";
 # The share of the panel's pixels that are not black (0..1).
 lit() { convert "$OUT/fit-$1.png" -crop 640x480+0+0 +repage -colorspace Gray -threshold 3% -format "%[fx:mean]" info:; }
 between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
-# The dialogs of the program: every window of it but the form and its panel.
-OWN=" $(xdotool search --onlyvisible --pid "$APPPID" 2>/dev/null | tr '\n' ' ') "
+# The dialogs of the program: every window of it but the form and its panel,
+# taken once the form's windows have stopped appearing (a sanitizer build maps
+# the panel a good while after the form).
+own_windows() { echo " $(xdotool search --onlyvisible --pid "$APPPID" 2>/dev/null | sort | tr '\n' ' ') "; }
+OWN=$(own_windows)
+for i in $(seq 50); do
+    sleep 0.2
+    now=$(own_windows)
+    [ "$now" = "$OWN" ] && break
+    OWN=$now
+done
 dialog() {
     local w
     for w in $(xdotool search --onlyvisible --pid "$APPPID" 2>/dev/null); do
         case "$OWN" in *" $w "*) ;; *) echo "$w"; return ;; esac
     done
 }
+# Up to 30 s: the dialog goes only once the load it started returns, and a
+# sanitizer build traces the model to its log several times slower.
 wait_for() {   # until the condition $1 (dialog shown: "open", or gone: "closed") holds
     local i d
-    for i in $(seq 100); do
+    for i in $(seq 300); do
         d=$(dialog)
         { [ "$1" = open ] && [ -n "$d" ]; } || { [ "$1" = closed ] && [ -z "$d" ]; } && return 0
         sleep 0.1
@@ -74,7 +85,11 @@ xdotool key --window "$WID" ctrl+f
 sleep 2
 shot fitted
 AFTER=$(lit fitted)
-between "$AFTER" 0.05 0.9 || fail "after Ctrl+F the model should fill a good part of the panel, lit share $AFTER (before $BEFORE)"
+# How much shows lit depends on where the camera and the light are on their
+# paths when the picture is taken (a slower build is further behind): at
+# least 2 % of the panel and ten times the model at its own scale.
+between "$AFTER" 0.02 0.9 && awk -v a="$AFTER" -v b="$BEFORE" 'BEGIN { exit !(a >= 10 * b) }' ||
+    fail "after Ctrl+F the model should fill a good part of the panel, lit share $AFTER (before $BEFORE)"
 
 click 696 60                                   # Stop
 click 696 268                                  # Dodecahedron: the solids again, in "10 Objects"
