@@ -36,11 +36,13 @@ struct SuiteOptions {
 // on a machine several times slower than this one.
 constexpr int BigFrames = 100, BigWarmup = 20, SmallFrames = 400, SmallWarmup = 40;
 constexpr int QuickDivisor = 10, QuickRounds = 3;
-// The whole suite's time budget. The planned rounds share PlannedShare of it
-// (each run ends at its frames or at its share); the rest goes to further
-// rounds of the scenes that a comparison cannot yet judge.
+// The whole suite's time budget. The rounds of every scene fill PlannedShare
+// of it: at least the asked rounds, then more whole rounds while one still
+// fits, up to MaxRounds (each run ends at its frames, or at its share of the
+// asked rounds: a cap for machines several times slower than this one). The
+// rest goes to further rounds of the scenes that a comparison cannot yet judge.
 constexpr double BudgetSeconds = 170.0, QuickBudgetSeconds = 8.0, PlannedShare = 0.75;
-constexpr int MaxExtraRounds = 5;
+constexpr int MaxRounds = 30, MaxExtraRounds = 5;
 // Against a baseline build every run is a process of its own and the rounds
 // run both builds: the signed-rank test needs eight rounds to reach 1 %, and
 // the runs measure half the frames, so that the whole takes about twice a
@@ -150,7 +152,7 @@ SuitePlot PlotOf(const SuiteOptions& o, const BenchmarkOutcome& out)
     return plot;
 }
 
-int RunSuite(SuiteOptions o, int rounds)
+int RunSuite(SuiteOptions o, int rounds, bool fill)
 {
     std::string error;
     HeadlessGLContext context;
@@ -169,6 +171,10 @@ int RunSuite(SuiteOptions o, int rounds)
                                            : (o.quick ? QuickBudgetSeconds : BudgetSeconds) *
                                                  (o.baseline.empty() ? 1.0 : BaselineBudgetFactor);
     b.session.maxExtraRounds = MaxExtraRounds;
+    if (fill) {
+        b.session.fillSeconds = b.session.budgetSeconds * PlannedShare;
+        b.session.maxRounds = MaxRounds;
+    }
     b.options = OptionsJson(o, rounds);
     std::fprintf(stderr, "pelvaro-cli suite: seed %llu (--seed %llu runs the rounds in the same order)\n",
                  static_cast<unsigned long long>(o.seed), static_cast<unsigned long long>(o.seed));
@@ -204,9 +210,10 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "The scenes run in rounds: each round runs every scene once, in an order drawn from the seed, so that\n"
         "a spell of other load on the machine touches every scene alike. Each run sets its scene up afresh,\n"
         "warms up, and measures 100 frames (\"1000 Objects\" and models) or 400 (the small layouts), its\n"
-        "engine's thread pinned to each allowed CPU in turn; a run also ends at its share of the planned\n"
-        "rounds' time (three quarters of a 170 s budget), so the suite takes about 2 to 3 minutes. --quick\n"
-        "measures a tenth of the frames in 3 rounds within 8 s.\n"
+        "engine's thread pinned to each allowed CPU in turn. At least 6 rounds run, then more whole rounds\n"
+        "(up to 30) while they fit in three quarters of a 170 s budget, so the suite takes 2 to 3 minutes\n"
+        "(a run also ends at its share of 6 rounds' time: a cap for much slower machines). --quick measures\n"
+        "a tenth of the frames in 3 or more rounds within 8 s. --repeat N runs exactly N rounds.\n"
         "Per scene: fps of its best run (the headline: other load only slows a run down), of its median run,\n"
         "the spread of the runs' medians, the median run's p95 frame time, faces per frame, and the share of\n"
         "the frame spent in the engine's stages. score = the geometric mean of the scenes' headline fps.\n"
@@ -217,7 +224,8 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "signed-rank test needs 8 rounds to reach 1 %; about twice the suite's time).\n"
         "--fail-if-slower PCT exits 3 when a scene or the score is judged slower by more than PCT.");
     CLI::Option* repeat = cmd->add_option("--repeat", options->repeat,
-                                          "Rounds: runs per scene (default 6; 3 with --quick, 8 with --baseline)")
+                                          "Rounds: runs per scene, exactly (default: at least 6, 3 with --quick, 8 with --baseline, and "
+                                          "more while the budget allows)")
                               ->check(CLI::Range(1, 1000));
     cmd->add_option("--seed", options->seed, "Seed of the rounds' order (printed and stored; replays a session)")
         ->check(CLI::Range(uint64_t(1), uint64_t(UINT64_MAX)));
@@ -252,7 +260,8 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         int rounds = options->repeat;
         if (repeat->count() == 0 && quick->count() > 0) rounds = QuickRounds;
         else if (repeat->count() == 0 && !options->baseline.empty()) rounds = BaselineRounds;
-        *exitStatus = RunSuite(*options, rounds);
+        // Rounds given with --repeat are all there is; otherwise more fill the budget.
+        *exitStatus = RunSuite(*options, rounds, repeat->count() == 0 && options->frames <= 0);
     });
 }
 

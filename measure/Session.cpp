@@ -280,8 +280,18 @@ bool RunSession(const std::vector<SessionScene>& scenes, const SessionOptions& o
     runner.Plan(perRound * size_t(o.rounds));
     std::vector<size_t> all(scenes.size());
     for (size_t i = 0; i < all.size(); i++) all[i] = i;
-    for (int round = 1; round <= o.rounds; round++)
-        if (!runner.Round(round, all, error)) return false;
+    int round = 0;
+    for (; round < o.rounds; round++)
+        if (!runner.Round(round + 1, all, error)) return false;
+    // Whole rounds while the next one, as long as the last, still ends in time.
+    for (double last = Since(start) / double(std::max(1, round));
+         round < o.maxRounds && Since(start) + last <= o.fillSeconds; round++) {
+        const double roundStart = Since(start);
+        runner.Plan(perRound * size_t(round + 1));
+        if (!runner.Round(round + 1, all, error)) return false;
+        last = Since(start) - roundStart;
+    }
+    const int planned = round;
     for (int extra = 0; extra < o.maxExtraRounds && o.budgetSeconds > 0.0 && needsRuns; extra++) {
         std::vector<size_t> which;
         for (size_t i = 0; i < scenes.size(); i++)
@@ -291,8 +301,8 @@ bool RunSession(const std::vector<SessionScene>& scenes, const SessionOptions& o
         double estimate = 0.0;
         for (size_t i : which) estimate += runner.LastRoundSeconds(i);
         if (Since(start) + estimate > o.budgetSeconds) break;
-        runner.Plan(perRound * size_t(o.rounds) + size_t(extra + 1) * which.size() * (o.baseline.empty() ? 1 : 2));
-        if (!runner.Round(o.rounds + extra + 1, which, error)) return false;
+        runner.Plan(perRound * size_t(planned) + size_t(extra + 1) * which.size() * (o.baseline.empty() ? 1 : 2));
+        if (!runner.Round(planned + extra + 1, which, error)) return false;
     }
     result->seconds = Since(start);
     return true;

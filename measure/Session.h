@@ -22,7 +22,11 @@ struct SessionScene {
 };
 
 struct SessionOptions {
-    int rounds = 1;
+    int rounds = 1;   // rounds always run
+    // > 0: further whole rounds, up to maxRounds, while the next one is
+    // expected to end within this many seconds of the start.
+    double fillSeconds = 0.0;
+    int maxRounds = 0;
     uint64_t seed = 0;
     bool pin = true;
     int onlyCpu = -1;   // >= 0: every run on this CPU instead of rotating
