@@ -218,7 +218,7 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "the spread of the runs' medians, the median run's p95 frame time, faces per frame, and the share of\n"
         "the frame spent in the engine's stages. score = the geometric mean of the scenes' headline fps.\n"
         "--compare OLD.json and --baseline OTHER/pelvaro-cli judge every scene and the score as bench does\n"
-        "(a 99 % interval of the ratio and a change of at least 3 %); a scene still undecided after the\n"
+        "(a permutation test at 1 %, a change of at least 3 %, a 99 % interval); a scene still undecided after the\n"
         "planned rounds is run again while the budget lasts. With --baseline every run is a process of its\n"
         "own, the two builds taking turns on the same CPU in each round, 8 rounds of half the frames (the\n"
         "signed-rank test needs 8 rounds to reach 1 %; about twice the suite's time).\n"
