@@ -223,10 +223,11 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "own, the two builds taking turns on the same CPU in each round, 8 rounds of half the frames (the\n"
         "signed-rank test needs 8 rounds to reach 1 %; about twice the suite's time).\n"
         "--fail-if-slower PCT exits 3 when a scene or the score is judged slower by more than PCT.");
-    CLI::Option* repeat = cmd->add_option("--repeat", options->repeat,
-                                          "Rounds: runs per scene, exactly (default: at least 6, 3 with --quick, 8 with --baseline, and "
-                                          "more while the budget allows)")
-                              ->check(CLI::Range(1, 1000));
+    CLI::Option* repeat =
+        cmd->add_option("--repeat", options->repeat,
+                        "Rounds: runs per scene, exactly (default: at least 6, 3 with --quick, 8 with --baseline, and "
+                        "more while the budget allows)")
+            ->check(CLI::Range(1, 1000));
     cmd->add_option("--seed", options->seed, "Seed of the rounds' order (printed and stored; replays a session)")
         ->check(CLI::Range(uint64_t(1), uint64_t(UINT64_MAX)));
     AddDrawOption(cmd, &options->submission);

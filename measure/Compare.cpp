@@ -130,10 +130,10 @@ bool SlowerThan(const Comparison& comparison, double percent)
 void PrintComparison(std::FILE* out, const Comparison& c)
 {
     std::fprintf(out,
-                 "compared with %s (%s; ratio new/old with its %.0f %% interval; faster or slower needs the interval "
-                 "clear of 1 and a change of at least %.0f %%):\n",
+                 "compared with %s (%s; ratio new/old with its %.0f %% interval; faster or slower needs a permutation "
+                 "test's p <= 1 %% and a change of at least %.0f %%):\n",
                  c.against.c_str(), c.paired ? "paired by round" : "best runs", 100.0 * VerdictConfidence,
-                 100.0 * MinimumEffect);
+                 100.0 * MinimumEffect(c.paired));
     std::fprintf(out, "  %-58s %9s %9s %7s  %-14s  %s\n", "scene", "new fps", "old fps", "ratio", "interval",
                  "verdict");
     for (const ComparisonRow& row : c.rows) PrintRow(out, row);
@@ -149,7 +149,7 @@ nlohmann::ordered_json ComparisonJson(const Comparison& c)
     nlohmann::ordered_json out{{c.paired ? "baseline" : "old_file", c.against},
                                {"paired", c.paired},
                                {"confidence", VerdictConfidence},
-                               {"minimum_effect", MinimumEffect},
+                               {"minimum_effect", MinimumEffect(c.paired)},
                                {"scenes", rows},
                                {"only_new", c.onlyNew},
                                {"only_old", c.onlyOld}};

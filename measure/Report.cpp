@@ -241,7 +241,7 @@ std::string ReportMarkdown(const Report& r)
         text += " ×: the ratio to " + MarkdownText(r.results[r.baseline].name) +
                 ", the baseline, judged as --compare judges two results (best runs, unpaired; " +
                 Format("%.0f", 100.0 * VerdictConfidence) + " % interval, a change of at least " +
-                Format("%.0f", 100.0 * MinimumEffect) + " %). —: the scene is missing from that result.";
+                Format("%.0f", 100.0 * MinimumEffectUnpaired) + " %). —: the scene is missing from that result.";
     if (r.hasScore)
         text += " score: the geometric mean over the " + std::to_string(r.scoreScenes) + " scenes" +
                 (several ? " in every result." : ".");

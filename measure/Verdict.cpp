@@ -203,9 +203,9 @@ double Resampled(const RatioSample& s, Rng& rng)
     return UnpairedRatio(draw(s.newMs), draw(s.oldMs));
 }
 
-Verdict Decide(const RatioEstimate& e)
+Verdict Decide(const RatioEstimate& e, bool paired)
 {
-    const double band = 1.0 + MinimumEffect, alpha = 1.0 - VerdictConfidence;
+    const double band = 1.0 + MinimumEffect(paired), alpha = 1.0 - VerdictConfidence;
     if (e.p <= alpha && e.ratio >= band) return Verdict::Faster;
     if (e.p <= alpha && e.ratio <= 1.0 / band) return Verdict::Slower;
     if (e.low >= 1.0 / band && e.high <= band) return Verdict::Same;
@@ -255,6 +255,6 @@ RatioEstimate EstimateRatio(const std::vector<RatioSample>& scenes)
     e.high = std::max(e.ratio, replicates[std::min(count - 1, size_t(std::ceil((1.0 - tail) * double(count))) - 1)]);
     if (!std::all_of(scenes.begin(), scenes.end(), CanDecide)) return e;   // too few runs for any verdict
     e.p = scenes.size() == 1 ? PermutationP(scenes[0], e.ratio, rng) : ScoreP(scenes, e.ratio, rng);
-    e.verdict = Decide(e);
+    e.verdict = Decide(e, scenes.front().paired);
     return e;
 }

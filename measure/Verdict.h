@@ -17,16 +17,23 @@
 // - its 99 % interval, a percentile bootstrap (runs or rounds drawn with
 //   replacement).
 //
-//   faster   p <= 1 % and the ratio is at least 1 + MinimumEffect
-//   slower   p <= 1 % and the ratio is at most 1 / (1 + MinimumEffect)
-//   same within noise   the whole interval lies within 1 / (1 + MinimumEffect) .. 1 + MinimumEffect
+//   faster   p <= 1 % and the ratio is at least 1 + the minimum effect
+//   slower   p <= 1 % and the ratio is at most 1 / (1 + the minimum effect)
+//   same within noise   the whole interval lies within 1 / (1 + the minimum effect) .. 1 + the minimum effect
 //   undecided: more runs needed   anything else
 //
 // Every generator has a fixed seed, so the same runs give the same verdict.
 // A permutation test needs enough runs to reach 1 % at all: 5 runs a side
-// unpaired (2 of 252 arrangements), 8 rounds paired (2 of 256). The minimum
-// effect keeps a real but negligible difference, or a machine a few per cent
-// slower on another day, from being called a change.
+// unpaired (2 of 252 arrangements), 8 rounds paired (2 of 256).
+//
+// The minimum effect is what the test cannot see: the permutation test takes
+// the runs of each side as drawn alike, and two results made at different
+// times were not: on a shared machine the whole machine is faster or slower
+// from one few minutes to the next, and every scene of a result moves with
+// it. Unpaired, a change must therefore exceed what that drift reaches here
+// (MinimumEffectUnpaired, measured: the README has the figures); paired, both
+// builds meet the same minutes, and 3 % only keeps a real but negligible
+// difference from being called a change.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -34,8 +41,10 @@
 enum class Verdict { Same, Faster, Slower, Undecided };
 const char* VerdictText(Verdict verdict);   // "same within noise", "faster", "slower", "undecided: more runs needed"
 
-constexpr double VerdictConfidence = 0.99;   // 1 - the false verdict rate; the interval's coverage
-constexpr double MinimumEffect = 0.03;       // a change smaller than 3 % is not a verdict
+constexpr double VerdictConfidence = 0.99;       // 1 - the false verdict rate; the interval's coverage
+constexpr double MinimumEffectPaired = 0.03;     // paired: a change smaller than 3 % is not a verdict
+constexpr double MinimumEffectUnpaired = 0.10;   // two results made at different times: 10 %
+inline double MinimumEffect(bool paired) { return paired ? MinimumEffectPaired : MinimumEffectUnpaired; }
 constexpr int BootstrapResamples = 2000;
 constexpr int PermutationDraws = 20000;   // arrangements drawn when there are more than this
 // The runs a permutation test needs before it can reach 1 %.

@@ -102,14 +102,20 @@ TEST(Verdict, KnownCases)
         double ratio;   // 0: not checked
     };
     const std::vector<double> base{10.0, 10.1, 9.9, 10.2, 10.05}, tight{10.0, 10.01, 9.99, 10.02, 10.005};
-    std::vector<double> half, slower, twoPercent;
+    std::vector<double> half, slower, twoPercent, sixPercent, tightSix;
     for (double v : base) half.push_back(v / 2), slower.push_back(v * 1.25);
-    for (double v : tight) twoPercent.push_back(v / 1.02);
+    for (double v : tight) twoPercent.push_back(v / 1.02), sixPercent.push_back(v / 1.06);
+    const std::vector<double> eight{10.0, 10.01, 9.99, 10.02, 10.005, 10.0, 9.995, 10.01};
+    for (double v : eight) tightSix.push_back(v / 1.06);
     const Case cases[] = {
         {"the same runs", {base, base, false}, Verdict::Same, 1.0},
         {"twice as fast", {half, base, false}, Verdict::Faster, 2.0},
         {"a quarter slower", {slower, base, false}, Verdict::Slower, 0.8},
         {"a steady 2 % is below the minimum effect", {twoPercent, tight, false}, Verdict::Same, 1.02},
+        // Two results made at different times: 6 % is within what the machine
+        // itself drifts; the same 6 % within the same rounds is a change.
+        {"6 % between results", {sixPercent, tight, false}, Verdict::Same, 1.06},
+        {"6 % paired", {tightSix, eight, true}, Verdict::Faster, 1.06},
         {"one run a side cannot tell", {{5.0}, {10.0}, false}, Verdict::Undecided, 2.0},
         {"four runs a side cannot reach 1 %", {{5, 5, 5, 5}, {10, 10, 10, 10}, false}, Verdict::Undecided, 2.0},
         {"10 % inside runs that spread 40 %",
@@ -144,7 +150,7 @@ TEST(Verdict, KnownCases)
 }
 
 // The stated error rate, on runs that really are of one distribution: at
-// most 1 % of the decisions call a change; and a real 10 % change among runs
+// most 1 % of the decisions call a change; and a real 20 % change among runs
 // that spread 4 % is found every time.
 TEST(Verdict, ErrorRateAndPowerOnKnownTruth)
 {
@@ -155,7 +161,7 @@ TEST(Verdict, ErrorRateAndPowerOnKnownTruth)
         const RatioSample same{source.Runs(5, 10.0, 0.04, 0.1), source.Runs(5, 10.0, 0.04, 0.1), false};
         const Verdict v = EstimateRatio({same}).verdict;
         falseVerdicts += v == Verdict::Faster || v == Verdict::Slower;
-        const RatioSample changed{source.Runs(5, 10.0 / 1.1, 0.04), source.Runs(5, 10.0, 0.04), false};
+        const RatioSample changed{source.Runs(5, 10.0 / 1.2, 0.04), source.Runs(5, 10.0, 0.04), false};
         found += EstimateRatio({changed}).verdict == Verdict::Faster;
         // Paired: each round's two runs meet the same load, whatever it is.
         const std::vector<double> load = source.Runs(8, 1.0, 0.0, 0.3), a = source.Runs(8, 10.0, 0.04),
