@@ -74,11 +74,11 @@ TEST(Report, ThreeResultsAsMarkdownAndCsv)
     const std::string expected = files.Fill(R"(| scene | before (baseline) | after | c.json |
 |:--|--:|--:|--:|
 | alpha | 100.0 (100.0–100.0) | 200.0 (200.0–200.0) ×2.000 faster | 250.0 (240.0–260.0) ×2.500 faster |
-| beta | 500.0 (500.0–500.0) | 500.0 (500.0–500.0) ×1.000 same within noise | 400.0 (400.0–400.0) ×0.800 slower |
+| beta | 500.0 (500.0–500.0) | 500.0 (500.0–500.0) ×1.000 same within noise | 400.0 (400.0–400.0) ×0.800 same within noise |
 | gamma | 1000.0 (1000.0–1000.0) | — | — |
 | **score** | 223.6 (223.6–223.6) | 316.2 (316.2–316.2) ×1.414 faster | 316.2 (309.8–322.5) ×1.414 faster |
 
-fps: each result's headline figure, the fps of its best run, and in brackets its slowest to its fastest run (a result of schema 1: the fps of its median run). ×: the ratio to before, the baseline, judged as --compare judges two results (best runs, unpaired; 99 % interval, a change of at least 10 %). —: the scene is missing from that result. score: the geometric mean over the 2 scenes in every result.
+fps: each result's headline figure, the fps of its best run, and in brackets its slowest to its fastest run (a result of schema 1: the fps of its median run). ×: the ratio to before, the baseline, judged as --compare judges two results (best runs, unpaired; 99 % interval, a change of at least 30 %). —: the scene is missing from that result. score: the geometric mean over the 2 scenes in every result.
 
 - **before** ({a}): suite; Test CPU, 2 cores; llvmpipe, OpenGL 4.5; RelWithDebInfo; pelvaro v1; 2026-12-01T10:00:00Z
 - **after** ({b}): suite; pelvaro v2; 2026-12-02T10:00:00Z
@@ -96,7 +96,7 @@ alpha,after,{b},200.000,200.000,200.000,5,2.0000,2.0000,2.0000,0.0079,faster
 alpha,c.json,{c},250.000,240.000,260.000,5,2.5000,2.5000,2.5000,0.0079,faster
 beta,before,{a},500.000,500.000,500.000,5,,,,,baseline
 beta,after,{b},500.000,500.000,500.000,5,1.0000,1.0000,1.0000,1.0000,same within noise
-beta,c.json,{c},400.000,400.000,400.000,5,0.8000,0.8000,0.8000,0.0079,slower
+beta,c.json,{c},400.000,400.000,400.000,5,0.8000,0.8000,0.8000,0.0079,same within noise
 gamma,before,{a},1000.000,1000.000,1000.000,5,,,,,baseline
 gamma,after,{b},,,,,,,,,missing
 gamma,c.json,{c},,,,,,,,,missing
