@@ -162,7 +162,11 @@ public:
             if (o_.baseline.empty()) {
                 if (!RunHere(round, i, cpu, error)) return false;
             } else {
-                const bool baselineFirst = (size_t(round) + i) % 2 == 1;   // each build goes first every other round
+                // Which build goes first turns every other round, out of step
+                // with the CPUs (which turn every round), so that over four
+                // rounds each build goes first and second on each of two CPUs:
+                // neither order nor CPU leans to one build.
+                const bool baselineFirst = (size_t(round) + i) / 2 % 2 == 1;
                 for (int side = 0; side < 2; side++)
                     if (!RunOther(round, i, cpu, (side == 0) == baselineFirst, error)) return false;
             }

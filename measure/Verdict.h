@@ -43,7 +43,7 @@ const char* VerdictText(Verdict verdict);   // "same within noise", "faster", "s
 
 constexpr double VerdictConfidence = 0.99;       // 1 - the false verdict rate; the interval's coverage
 constexpr double MinimumEffectPaired = 0.03;     // paired: a change smaller than 3 % is not a verdict
-constexpr double MinimumEffectUnpaired = 0.30;   // two results made at different times: 30 %
+constexpr double MinimumEffectUnpaired = 0.35;   // two results made at different times: 35 %
 inline double MinimumEffect(bool paired) { return paired ? MinimumEffectPaired : MinimumEffectUnpaired; }
 constexpr int BootstrapResamples = 2000;
 constexpr int PermutationDraws = 20000;   // arrangements drawn when there are more than this

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 #include <vector>
 #include <cstdio>
 #include <string>
@@ -131,22 +132,28 @@ TEST(CliFigures, BenchCompareVerdictsAndExitStatuses)
 // each round, each in a process of its own pinned to the round's CPU.
 TEST(CliFigures, BenchBaselineRunsBothBuildsInTheSameRounds)
 {
-    const RunResult run = RunCli(std::string("bench --frames 10 --repeat 3 --json --baseline ") + PELVARO_CLI);
+    const RunResult run = RunCli(std::string("bench --frames 10 --repeat 4 --json --baseline ") + PELVARO_CLI);
     ASSERT_EQ(run.status, 0) << run.err;
     const Json doc = ParseJson(run.out);
     const Json& scene = doc["scenes"][0];
-    ASSERT_EQ(scene["runs"].size(), 3u);
-    ASSERT_EQ(scene["baseline_runs"].size(), 3u);
-    for (size_t i = 0; i < 3; i++) {
-        EXPECT_EQ(scene["runs"][i]["round"], scene["baseline_runs"][i]["round"]);
-        EXPECT_EQ(scene["runs"][i]["cpu"], scene["baseline_runs"][i]["cpu"]);
-        EXPECT_GT(scene["baseline_runs"][i]["median_ms"].get<double>(), 0);
+    ASSERT_EQ(scene["runs"].size(), 4u);
+    ASSERT_EQ(scene["baseline_runs"].size(), 4u);
+    // Over four rounds each build goes first and second on each CPU.
+    std::set<std::pair<int, bool>> cpuAndOrder;
+    for (size_t i = 0; i < 4; i++) {
+        const Json &own = scene["runs"][i], &other = scene["baseline_runs"][i];
+        EXPECT_EQ(own["round"], other["round"]);
+        EXPECT_EQ(own["cpu"], other["cpu"]);
+        EXPECT_GT(other["median_ms"].get<double>(), 0);
+        if (own["cpu"].is_number())
+            cpuAndOrder.insert({own["cpu"].get<int>(), own["start_seconds"] < other["start_seconds"]});
     }
+    EXPECT_EQ(cpuAndOrder.size(), 2 * std::min<size_t>(2, doc["machine"]["allowed_cpus"].size()));
     EXPECT_TRUE(scene["frame_ms"].is_null());   // the frames were recorded in the other processes
     const Json& c = doc["comparison"];
     EXPECT_EQ(c["paired"], true);
     EXPECT_EQ(c["baseline"], PELVARO_CLI);
-    EXPECT_EQ(c["scenes"][0]["verdict"], "undecided: more runs needed");   // 3 rounds cannot reach 1 %
+    EXPECT_EQ(c["scenes"][0]["verdict"], "undecided: more runs needed");   // 4 rounds cannot reach 1 %
 }
 
 TEST(CliFigures, BadInputAndFailedWrites)

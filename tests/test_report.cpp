@@ -78,7 +78,7 @@ TEST(Report, ThreeResultsAsMarkdownAndCsv)
 | gamma | 1000.0 (1000.0–1000.0) | — | — |
 | **score** | 223.6 (223.6–223.6) | 316.2 (316.2–316.2) ×1.414 faster | 316.2 (309.8–322.5) ×1.414 faster |
 
-fps: each result's headline figure, the fps of its best run, and in brackets its slowest to its fastest run (a result of schema 1: the fps of its median run). ×: the ratio to before, the baseline, judged as --compare judges two results (best runs, unpaired; 99 % interval, a change of at least 30 %). —: the scene is missing from that result. score: the geometric mean over the 2 scenes in every result.
+fps: each result's headline figure, the fps of its best run, and in brackets its slowest to its fastest run (a result of schema 1: the fps of its median run). ×: the ratio to before, the baseline, judged as --compare judges two results (best runs, unpaired; 99 % interval, a change of at least 35 %). —: the scene is missing from that result. score: the geometric mean over the 2 scenes in every result.
 
 - **before** ({a}): suite; Test CPU, 2 cores; llvmpipe, OpenGL 4.5; RelWithDebInfo; pelvaro v1; 2026-12-01T10:00:00Z
 - **after** ({b}): suite; pelvaro v2; 2026-12-02T10:00:00Z
