@@ -12,20 +12,13 @@
 #include <random>
 
 #include "measure/Machine.h"
+#include "measure/SplitMix.h"
 
 extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-uint64_t SplitMix(uint64_t* state)
-{
-    uint64_t z = (*state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-}
 
 // What a child process printed and how it ended.
 struct ChildOutput {
@@ -240,8 +233,8 @@ std::vector<size_t> RoundOrder(size_t count, uint64_t seed, int round)
 {
     std::vector<size_t> order(count);
     for (size_t i = 0; i < count; i++) order[i] = i;
-    uint64_t state = seed ^ (0x9e3779b97f4a7c15ULL * uint64_t(round));
-    for (size_t i = count; i > 1; i--) std::swap(order[i - 1], order[size_t(SplitMix(&state) % i)]);   // Fisher-Yates
+    SplitMix rng(seed ^ (0x9e3779b97f4a7c15ULL * uint64_t(round)));
+    Shuffle(order, rng);
     return order;
 }
 

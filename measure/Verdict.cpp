@@ -5,26 +5,11 @@
 #include <cmath>
 
 #include "measure/FrameStats.h"
+#include "measure/SplitMix.h"
 
 namespace {
 
-// splitmix64: a small, fast generator whose sequence is the same on every
-// build, so that a verdict is reproducible.
-class Rng {
-public:
-    explicit Rng(uint64_t seed) : state_(seed) {}
-    uint64_t Next()
-    {
-        uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        return z ^ (z >> 31);
-    }
-    size_t Below(size_t n) { return size_t(Next() % n); }
-
-private:
-    uint64_t state_;
-};
+using Rng = SplitMix;
 
 constexpr uint64_t BootstrapSeed = 0x5eed0f7e57ULL;
 
@@ -93,7 +78,7 @@ RatioSample Arranged(const RatioSample& s, Rng& rng)
     }
     std::vector<double> pooled(s.newMs);
     pooled.insert(pooled.end(), s.oldMs.begin(), s.oldMs.end());
-    for (size_t i = pooled.size(); i > 1; i--) std::swap(pooled[i - 1], pooled[rng.Below(i)]);
+    Shuffle(pooled, rng);
     return Split(s, pooled, s.newMs.size());
 }
 
