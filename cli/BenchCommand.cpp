@@ -190,11 +190,12 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
         "overlap the next frame's engine work, as the window's buffer swap does.\n"
         "--compare OLD.json judges the scene against an earlier result by the ratio of the best runs:\n"
         "\"faster\" or \"slower\" when a permutation test of the runs gives p <= 1 % (the false verdict\n"
-        "rate) and the change is at least 3 %, \"same within noise\" when the ratio's 99 % bootstrap\n"
-        "interval lies within 3 %, else \"undecided: more runs needed\" (fewer than 5 runs a side cannot\n"
+        "rate) and the change is at least 35 %, \"same within noise\" when the ratio's 99 % bootstrap\n"
+        "interval lies within 35 %, else \"undecided: more runs needed\" (fewer than 5 runs a side cannot\n"
         "reach 1 %). --baseline OTHER/pelvaro-cli runs the other build's runs interleaved with this one's,\n"
         "each in a process of its own on the same CPU, and judges the median of the rounds' ratios by a\n"
-        "signed-rank test the same way (8 rounds or more).\n"
+        "signed-rank test the same way, with 3 % for 35 % (8 rounds or more). Between results made at\n"
+        "different times the machine itself drifts by up to about a third here, hence the 35 %.\n"
         "Exit status: 0, 1 for a bad file, a failed run or a failed write, 2 for a usage error, 3 when\n"
         "--fail-if-slower finds the scene judged slower by more than PCT.");
     AddSceneOptions(cmd, &options->scene);

@@ -38,7 +38,7 @@ void AddReportCommand(CLI::App& app, int* exitStatus)
         "One row per scene (matched by name) and one column per result, named by its --label or else its file\n"
         "name. A cell holds the result's headline fps (its best run; a schema-1 result: its median run) with\n"
         "its slowest to fastest run in brackets, and the ratio to the baseline with the verdict bench --compare\n"
-        "gives (best runs, unpaired, a 99 % interval and a change of at least 3 %). A scene missing from a\n"
+        "gives (best runs, unpaired, a 99 % interval and a change of at least 35 %). A scene missing from a\n"
         "result shows a dash. The score row is the geometric mean over the scenes in every result (when there\n"
         "are two or more). Under the table, one line per result names its machine, GL renderer, build, version\n"
         "and date.\n"

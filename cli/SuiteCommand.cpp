@@ -218,8 +218,9 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "the spread of the runs' medians, the median run's p95 frame time, faces per frame, and the share of\n"
         "the frame spent in the engine's stages. score = the geometric mean of the scenes' headline fps.\n"
         "--compare OLD.json and --baseline OTHER/pelvaro-cli judge every scene and the score as bench does\n"
-        "(a permutation test at 1 %, a change of at least 3 %, a 99 % interval); a scene still undecided after the\n"
-        "planned rounds is run again while the budget lasts. With --baseline every run is a process of its\n"
+        "(a permutation test at 1 %, a change of at least 35 % against a file or 3 % against a baseline, a 99 %\n"
+        "interval); a scene still undecided after the planned rounds is run again while the budget lasts.\n"
+        "With --baseline every run is a process of its\n"
         "own, the two builds taking turns on the same CPU in each round, 8 rounds of half the frames (the\n"
         "signed-rank test needs 8 rounds to reach 1 %; about twice the suite's time).\n"
         "--fail-if-slower PCT exits 3 when a scene or the score is judged slower by more than PCT.");
