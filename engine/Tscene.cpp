@@ -1,10 +1,12 @@
-// Tscene: the scene's camera, its object and light lists, the two face buffers,
-// and Render, the frame read as its list of stages. The stages themselves live
-// in TscenePipeline.cpp, TsceneShade.cpp and TsceneSort.cpp.
+// Tscene: the scene's camera, its object and light lists, the two face
+// buffers, Render read as its list of passes, and the one-record operations
+// of set-up and lighting. What a record goes through is in FrameSteps.h; the
+// passes live in TscenePipeline.cpp, TsceneShade.cpp and TsceneSort.cpp.
 #include "engine/Tscene.h"
 
 #include <cstdlib>
 
+#include "engine/FrameSteps.h"
 #include "engine/ProgramClock.h"
 
 namespace {
@@ -46,8 +48,6 @@ TScene::~TScene()
     std::free(SortBuffer);
     std::free(VertexLight_);
     std::free(KeyCounts_);
-    std::free(VisibleObjects_);
-    std::free(ObjectTrail_);
 }
 
 int32_t TScene::SetViewport(int32_t width, int32_t height)
@@ -86,40 +86,30 @@ int32_t TScene::SetFieldOfView(float angle)
 }
 
 // Pushes at the head: Render visits the most recently added object first.
-// Makes room for one more in Render's list of visible objects (if it cannot,
-// Render walks the object list instead).
+// Makes room for one more in Render's list of visible objects and in its
+// trail (if it cannot, Render walks the object list instead).
 int32_t TScene::AddObject(T3DObject* object)
 {
     object->Next = Objects;
     Objects = object;
     ObjectsAdded_++;
-    ReserveVisibleList(ObjectsAdded_);
+    Visible_.Reserve(ObjectsAdded_);
+    Trail_.Reserve(ObjectsAdded_);
     return StatusOk;
 }
 
-namespace {
+TScene::ObjectList::~ObjectList() { std::free(Items); }
 
-// Room for `objects` entries in a list of objects; grows only, doubling, and
-// keeps the old block when the larger one cannot be had.
-void ReserveObjectList(T3DObject**& list, uint32_t& capacity, uint32_t objects)
+// Doubling, and at least `objects`.
+void TScene::ObjectList::Reserve(uint32_t objects)
 {
-    if (objects <= capacity) return;
-    const uint32_t doubled = capacity > UINT32_MAX / 2 ? UINT32_MAX : capacity * 2;
+    if (objects <= Capacity) return;
+    const uint32_t doubled = Capacity > UINT32_MAX / 2 ? UINT32_MAX : Capacity * 2;
     const uint32_t room = objects > doubled ? objects : doubled;
-    void* grown = std::realloc(list, size_t(room) * sizeof(T3DObject*));
+    void* grown = std::realloc(Items, size_t(room) * sizeof(T3DObject*));
     if (grown == nullptr) return;
-    list = static_cast<T3DObject**>(grown);
-    capacity = room;
-}
-
-}   // namespace
-
-// Room for `objects` entries in Render's list of visible objects and in its
-// trail of the object list.
-void TScene::ReserveVisibleList(uint32_t objects)
-{
-    ReserveObjectList(VisibleObjects_, VisibleCapacity_, objects);
-    ReserveObjectList(ObjectTrail_, TrailCapacity_, objects);
+    Items = static_cast<T3DObject**>(grown);
+    Capacity = room;
 }
 
 int32_t TScene::AddLight(TLight* light)
@@ -188,4 +178,35 @@ uint32_t TScene::Render()
     StageTimes.ShadeTime = float(t4 - t3);
     StageTimes.SortTime = float(t5 - t4);   // RasterTime belongs to Draw
     return FaceBufferCount;
+}
+
+// The one-record operations: each is the step of FrameSteps.h that the set-up
+// and shading passes run over whole runs of records.
+void TScene::SetupFace(SceneFace& face) { Step::SetupRecord(face, face.Owner->Faces, face.Owner->Vertices); }
+
+int TScene::ShadeFace(SceneFace& face, TLight* lights)
+{
+    switch (face.Owner->Shading) {
+    case int32_t(ShadingMode::None): return ShadeNone(face);
+    case int32_t(ShadingMode::Flat): return ShadeFlat(face, lights);
+    case int32_t(ShadingMode::Gouraud): return ShadeGouraud(face, lights);
+    default: return StatusOk;   // unknown mode: neither lit nor drawn
+    }
+}
+
+int TScene::ShadeNone(SceneFace&)
+{
+    return StatusOk;   // the face keeps the colour SetupFace copied
+}
+
+int TScene::ShadeFlat(SceneFace& face, TLight* lights)
+{
+    Step::LightFlat(face, face.Owner->Faces[face.FaceIndex].Normal.World, lights);
+    return StatusOk;
+}
+
+int TScene::ShadeGouraud(SceneFace& face, TLight* lights)
+{
+    Step::LightGouraud(face, *face.Owner, lights);
+    return StatusOk;
 }

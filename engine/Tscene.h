@@ -1,6 +1,7 @@
 // Tscene: the scene (camera, object and light lists, face buffers) and its
 // frame pipeline: Render (transform, cull, set-up, shade, sort, divide) and
 // Draw, the engine's only OpenGL code (TsceneDraw.cpp, library pelvaro_engine_gl).
+// What one record goes through in Render, step by step: FrameSteps.h.
 #pragma once
 #include <cstdint>
 
@@ -68,6 +69,7 @@ public:
     int32_t Draw();      // into the current OpenGL context
 
     int32_t SortFaces(uint32_t n);
+    // One record's set-up and lighting (Render runs the same steps over whole runs).
     void SetupFace(SceneFace& face);
     int ShadeFace(SceneFace& face, TLight* lights);
     int ShadeNone(SceneFace& face);
@@ -78,14 +80,33 @@ public:
     int DrawGouraudFace(uint32_t i);
 
 private:
-    // The stages of Render, each one flat pass (TscenePipeline.cpp, TsceneShade.cpp).
+    // A list of objects kept in room that AddObject makes, so that a frame
+    // allocates nothing.
+    struct ObjectList {
+        T3DObject** Items = nullptr;   // owned
+        uint32_t Count = 0;
+        uint32_t Capacity = 0;
+
+        ObjectList() = default;
+        ~ObjectList();
+        ObjectList(const ObjectList&) = delete;
+        ObjectList& operator=(const ObjectList&) = delete;
+        void Reserve(uint32_t objects);   // grows only; keeps the old block when a larger one cannot be had
+        bool Append(T3DObject* object)    // false when full
+        {
+            if (Count == Capacity) return false;
+            Items[Count++] = object;
+            return true;
+        }
+    };
+
+    // The passes of Render, in frame order (TscenePipeline.cpp, TsceneShade.cpp,
+    // TsceneSort.cpp); FrameSteps.h holds the one-record steps they run.
     void BuildViewMatrix();   // from the negated CameraRotation; position subtracted per vertex
     void BuildProjectionMatrix();
     void TransformVisibleObjects();   // sphere test, then world -> view -> clip per vertex
     int EmitFrontFaces();             // StatusGrowFailed when a face buffer could not grow
-    int EmitObjectFaces(T3DObject* obj, const T3DObject* next = nullptr);
-    bool ListVisible(T3DObject* obj);
-    void ReserveVisibleList(uint32_t objects);
+    int EmitObjectFaces(T3DObject* obj, const T3DObject* next);
     int GrowFaceBuffers();   // both buffers to FaceBufferCount + 50 records
     void SetupFaces();
     void ShadeFaces();
@@ -93,15 +114,14 @@ private:
     bool ReserveVertexLight(uint32_t vertices);
     void DivideCorners();   // x / w and -y / w, never leaving inf or NaN
 
+    // What the passes keep beyond the face buffers.
+    ObjectList Visible_;           // the frame's visible objects in list order
+    bool VisibleListed_ = false;   // false: Visible_ could not hold them all; the cull walks Objects
+    uint32_t ObjectsAdded_ = 0;    // by AddObject since the list was last emptied: the room Visible_ needs
     uint16_t* VertexLight_ = nullptr;   // owned scratch of the Gouraud pass: one intensity per vertex
     uint32_t VertexLightCapacity_ = 0;
-    T3DObject** VisibleObjects_ = nullptr;   // owned: the frame's visible objects in list order
-    uint32_t VisibleCapacity_ = 0;           // made by AddObject: room for every object added
-    uint32_t ObjectsAdded_ = 0;              // by AddObject since the list was last emptied
-    T3DObject** ObjectTrail_ = nullptr;      // owned: the object list as the last frame walked it
-    uint32_t TrailCapacity_ = 0;             // made by AddObject, like VisibleCapacity_
-    uint32_t TrailCount_ = 0;
-    uint32_t VisibleCount_ = 0;
-    bool VisibleListed_ = false;      // false: the list could not hold them all; the cull walks Objects
     uint32_t* KeyCounts_ = nullptr;   // owned table of the sort: a count per 16-bit key, all zero between sorts
+
+    // What serves only the look-ahead (LookAhead.h); no result depends on it.
+    ObjectList Trail_;   // the object list as the last frame walked it: its entries only form addresses
 };

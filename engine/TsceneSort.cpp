@@ -14,8 +14,10 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/FrameSteps.h"
+#include "engine/Lanes.h"
+#include "engine/LookAhead.h"
 #include "engine/Tscene.h"
-#include "engine/TsceneLanes.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ constexpr uint32_t CountingSpan = 2048;
 // 32-bit counters: a frame may hold more than 65535 records.
 using Counts = uint32_t[Buckets];
 
-inline uint32_t SortKey(int32_t key) { return uint32_t(key) & 0xFFFFu; }
+using Step::SortKey;
 
 // One count per record in the table of key values, and the smallest and the
 // largest key met. n >= 1.
@@ -85,18 +87,15 @@ void CountBytes(const SceneFace* records, uint32_t n, Counts low, Counts second)
 // one value keep their relative order (stable). Whole 72-byte records move,
 // in 32-byte moves where the AVX build runs. A record's slot may be anywhere
 // in the destination, where the hardware's own fetching (which follows
-// streams) cannot guess it, so the lines of the slot the record Ahead places
-// later will take are asked for before they are written.
-constexpr uint32_t Ahead = 16;
-
+// streams) cannot guess it, so the slot of the record LookAhead::SortRecords
+// on is asked for before it is written.
 PIPELINE_LOOP void Scatter(const SceneFace* from, SceneFace* to, uint32_t n, uint32_t* starts, unsigned shift,
                            uint32_t mask)
 {
+    constexpr uint32_t ahead = LookAhead::SortRecords;
     uint32_t i = 0;
-    for (; i + Ahead < n; i++) {
-        const SceneFace* later = to + starts[(uint32_t(from[i + Ahead].Key) >> shift) & mask];
-        __builtin_prefetch(later, 1);
-        __builtin_prefetch(reinterpret_cast<const char*>(later) + sizeof(SceneFace) - 1, 1);
+    for (; i + ahead < n; i++) {
+        AskForRecordToWrite(to + starts[(uint32_t(from[i + ahead].Key) >> shift) & mask]);
         to[starts[(uint32_t(from[i].Key) >> shift) & mask]++] = from[i];
     }
     for (; i < n; i++) to[starts[(uint32_t(from[i].Key) >> shift) & mask]++] = from[i];

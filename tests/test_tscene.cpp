@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/FrameSteps.h"
 #include "tests/support/FailingAllocations.h"
 #include "tests/support/SceneFixtures.h"
 
@@ -380,6 +381,36 @@ TEST(TSceneDivide, CornerInTheCameraPlaneLeavesNoInfinityOrNaN)
     EXPECT_EQ(face.Corner[0].y, 0.0f);
     for (const Vec4& c : face.Corner) EXPECT_TRUE(Finite(c));
     EXPECT_EQ(face.Corner[1].y, -object.Vertices[1].Clip.y / object.Vertices[1].Clip.w);
+}
+
+// The divide's one-record step, which Render's lanes reproduce: a finite
+// quotient as it is (its sign too), and 0 where the quotient is infinite or
+// NaN, in each corner on its own; z and w stay.
+TEST(TSceneDivide, OneRecordStepKeepsFiniteQuotientsOnly)
+{
+    const float inf = INFINITY, nan = NAN;
+    struct Case {
+        Vec4 corner;
+        float x, y;
+    } cases[] = {
+        {{3, 6, 7, 2}, 1.5f, -3},
+        {{-0.0f, 0, 7, 1}, -0.0f, -0.0f},
+        {{5, -5, 0, 0}, 0, 0},           // in the camera's plane
+        {{1e38f, -1e38f, 1, 1e-10f}, 0, 0},   // past the float range
+        {{nan, 4, 1, 2}, 0, -2},
+        {{inf, 4, 1, inf}, 0, -0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.corner.x << " " << c.corner.y << " / " << c.corner.w);
+        SceneFace record{};
+        for (Vec4& corner : record.Corner) corner = c.corner;
+        Step::DivideRecord(record);
+        for (const Vec4& corner : record.Corner) {
+            EXPECT_EQ(0, std::memcmp(&corner.x, &c.x, sizeof(float))) << corner.x;
+            EXPECT_EQ(0, std::memcmp(&corner.y, &c.y, sizeof(float))) << corner.y;
+            EXPECT_EQ(0, std::memcmp(&corner.z, &c.corner.z, 2 * sizeof(float)));
+        }
+    }
 }
 
 // The application's first frame: every front face of the ten solids, keys in

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "engine/FrameSteps.h"
 #include "tests/support/FailingAllocations.h"
 #include "tests/support/SceneFixtures.h"
 
@@ -95,13 +97,14 @@ TEST(ShadeGouraud, IntensityPerCornerFromTheVertexNormals)
     EXPECT_EQ(face.Record.Color.r, 31);   // Draw multiplies colour and intensity
 }
 
-// Render lights a run four records (flat) or four vertices (Gouraud) at a
-// time and the rest one by one; every record must get what the one-face rule
-// gives it. Solids of 4, 6, 8, 12 and 20 vertices (groups of four and
-// remainders), three lights in list order: one at a drawn corner's clip
-// position whose range cuts through the groups, one without a table, one as
-// the application places it.
-void CheckRenderAgainstOneFace(ShadingMode mode)
+// Render runs every pass but the sort four records (or four vertices) at a
+// time and the rest one by one; every record must be what the one-record
+// steps give it: the key from the clip z of its corners, set-up, lighting
+// and the divide, bit for bit. Solids of 4, 6, 8, 12 and 20 vertices (groups
+// of four and remainders), three lights in list order: one at a drawn
+// corner's clip position whose range cuts through the groups, one without a
+// table, one as the application places it.
+void CheckRenderAgainstTheSteps(ShadingMode mode)
 {
     Scene640 scene;
     scene.SetCameraPosition(0, 0, -600);
@@ -147,25 +150,28 @@ void CheckRenderAgainstOneFace(ShadingMode mode)
     for (uint32_t i = 0; i < faces; i++) {
         const SceneFace& r = scene.FaceBuffer[i];
         SCOPED_TRACE(i);
-        SceneFace one = r;   // Render has divided the corners: set them back to the clip positions
+        SceneFace one{};
         const Face& f = r.Owner->Faces[r.FaceIndex];
-        for (int k = 0; k < 3; k++) one.Corner[k] = r.Owner->Vertices[f.Index[k]].Clip;
-        one.Color = f.Color;
+        Step::StartRecord(one, r.Owner, r.Owner->Vertices, f, r.FaceIndex);
+        scene.SetupFace(one);
         scene.ShadeFace(one, scene.Lights);
+        Step::DivideRecord(one);
+        EXPECT_EQ(r.Key, one.Key);
         EXPECT_EQ(r.Color.r, one.Color.r);
         EXPECT_EQ(r.Color.g, one.Color.g);
         EXPECT_EQ(r.Color.b, one.Color.b);
         if (mode == ShadingMode::Gouraud) {
             for (int k = 0; k < 3; k++) EXPECT_EQ(r.Intensity[k], one.Intensity[k]) << "corner " << k;
         }
+        EXPECT_EQ(0, std::memcmp(r.Corner, one.Corner, sizeof r.Corner));
         seen[size_t(r.Owner - solids)]++;
     }
     for (uint32_t n : seen) EXPECT_GT(n, 0u);   // every solid in view
 }
 
-TEST(ShadeFlat, RenderGivesEveryRecordTheOneFaceColour) { CheckRenderAgainstOneFace(ShadingMode::Flat); }
+TEST(ShadeFlat, RenderGivesEveryRecordWhatTheOneRecordStepsGive) { CheckRenderAgainstTheSteps(ShadingMode::Flat); }
 
-TEST(ShadeGouraud, RenderGivesEveryCornerTheOneCornerIntensity) { CheckRenderAgainstOneFace(ShadingMode::Gouraud); }
+TEST(ShadeGouraud, RenderGivesEveryRecordWhatTheOneRecordStepsGive) { CheckRenderAgainstTheSteps(ShadingMode::Gouraud); }
 
 // Gouraud reads only the red byte; flat reads all three.
 TEST(ShadeFaceDispatch, RedFreeLightmapAndShadingModes)
