@@ -10,13 +10,18 @@ typedef double Lanes4 __attribute__((vector_size(32)));
 typedef float Floats4 __attribute__((vector_size(16)));
 typedef int Ints4 __attribute__((vector_size(16)));
 
-// The hottest loops are built twice where the compiler can: for AVX (one
-// register per four-lane double sum, 32-byte moves) and for the baseline,
-// chosen once at load time. Both run the same IEEE operations, so the results
-// are the same bits. PELVARO_NO_VECTOR_CLONES (CMake option
-// PELVARO_VECTOR_CLONES=OFF) builds the baseline alone, so that the tests can
-// show both give the same records.
-#if defined(__x86_64__) && defined(__has_attribute) && !defined(PELVARO_NO_VECTOR_CLONES)
+// The hottest loops are built three times where the compiler can: for AVX2,
+// for AVX (one register per four-lane double sum, 32-byte moves) and for the
+// baseline, one chosen at load time. All run the same IEEE operations, so the
+// results are the same bits. PELVARO_NO_VECTOR_CLONES (CMake option
+// PELVARO_VECTOR_CLONES=OFF) builds the baseline alone; PELVARO_VECTOR_TARGET
+// (CMake cache variable of that name, "avx" or "avx2") builds the loops for
+// that one target alone, as its clone is compiled, with no load-time choice.
+// Either lets the tests and validate run a path the machine would not pick
+// (make test-vector-paths).
+#if defined(PELVARO_VECTOR_TARGET)
+#define PIPELINE_LOOP __attribute__((target(PELVARO_VECTOR_TARGET)))
+#elif defined(__x86_64__) && defined(__has_attribute) && !defined(PELVARO_NO_VECTOR_CLONES)
 #if __has_attribute(target_clones)
 #define PIPELINE_LOOP __attribute__((target_clones("avx2", "avx", "default")))
 #endif
