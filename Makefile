@@ -1,9 +1,9 @@
-# Pelvaro: make run | make test | make test-sanitize | make bench | make install | make package
+# Pelvaro: make run | make test | make test-sanitize | make test-vector-paths | make bench | make install | make package
 BUILD_DIR ?= build
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-sanitize bench install package clean
+.PHONY: all deps configure build run test test-sanitize test-vector-paths bench install package clean
 
 all: build
 
@@ -42,6 +42,36 @@ test-sanitize: deps
 	@cmake --build $(SANITIZE_DIR)
 	@cd $(SANITIZE_DIR) && ASAN_OPTIONS=$(PELVARO_ASAN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 ctest --output-on-failure
+
+# The pipeline's loops as the machine would not pick them: a folder per path,
+# build-baseline (the baseline alone) and build-avx (the AVX loops alone, with
+# no load-time choice), each building only pelvaro-cli and the engine's tests,
+# then running validate (the same bits as the table) and those tests. The
+# default build already runs the AVX2 clone on an AVX2 machine; add avx2 to
+# VECTOR_PATHS to build it forced as well. The folders keep the default build
+# type and its -O2 but leave out the debug information (-g, which does not
+# change the code), a third of the compile time.
+VECTOR_PATHS ?= baseline avx
+VECTOR_PATHS_CMAKE_FLAGS ?= "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+test-vector-paths: deps
+	@set -e; for path in $(VECTOR_PATHS); do \
+	  dir=build-$$path; \
+	  case $$path in \
+	    baseline) flag=-DPELVARO_VECTOR_CLONES=OFF ;; \
+	    *) flag=-DPELVARO_VECTOR_TARGET=$$path; \
+	       if ! grep -qw "$$path" /proc/cpuinfo; then \
+	         echo "make test-vector-paths: this processor has no $$path, so $$dir cannot run"; exit 1; \
+	       fi ;; \
+	  esac; \
+	  if [ ! -f $$dir/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then \
+	    cmake -S . -B $$dir -G Ninja $$flag $(VECTOR_PATHS_CMAKE_FLAGS) $(CMAKE_FLAGS); \
+	  fi; \
+	  cmake --build $$dir --target pelvaro-cli test_engine_core test_scene; \
+	  echo "== $$dir: pelvaro-cli validate"; \
+	  $$dir/pelvaro-cli validate; \
+	  echo "== $$dir: the engine's tests"; \
+	  (cd $$dir && ctest -L '^(engine|scene)$$' --no-tests=error --output-on-failure); \
+	done
 
 bench: build
 	$(BUILD_DIR)/pelvaro-cli bench
