@@ -10,6 +10,12 @@
 // for bit. The records left over after a pass's last whole four, and the
 // frames where a pass cannot take its fast form (no room for its list or its
 // scratch), go through these steps themselves.
+//
+// Each pass that has been taken as far as it was worth says where it stands:
+// its share of a frame of 1000 dodecahedra (bench_render under perf, GCC 12
+// -O2, the AVX2 clones) and its time per emitted face with the whole scene in
+// the L2 (64 objects) against 1000 objects, which tells waiting on memory
+// from arithmetic; and what was tried there.
 #pragma once
 
 #include <cmath>

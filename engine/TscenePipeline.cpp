@@ -76,6 +76,13 @@ __attribute__((always_inline)) inline void TransformGroup(Vertex* const (&at)[4]
 
 // Every vertex of a mesh, four at a time; the lines of `next` (the array the
 // object pass transforms after this one) are asked for as the groups go by.
+//
+// Where it stands (1000 dodecahedra, perf): 15 % of the frame, the vertex
+// normals 8 % more. It no longer waits on memory: with the whole scene in the
+// L2 (64 objects) it takes the same time per emitted face as with 1000 (20.5
+// ns). What is left is arithmetic, three matrix products a vertex in double
+// with every sum in its fixed order, four lanes at a time. Not tried: eight
+// lanes at a time (AVX-512; eight in two AVX registers spilled).
 PIPELINE_LOOP void TransformVertices(Vertex* vertices, uint32_t count, const WideMatrix& world,
                                      const ViewTransform& frame, NextArray next)
 {
@@ -150,7 +157,14 @@ inline void StoreWorld(Face* f, const Floats4& wx, const Floats4& wy, const Floa
 // step); the kept ones are started in face order with Step::StartRecord. The
 // faces past the last whole four take Step::KeepsFace itself. The lines of
 // `next` (the next visible object's vertices) are asked for as the groups go
-// by. Returns the records started.
+// by; a mesh has fewer vertex lines than groups of four faces ask for, so
+// what the groups leave is not asked for. Returns the records started.
+//
+// Where it stands: 17 to 18 % of the frame. With the scene in the L2 it takes
+// 0.89 of its time (10.1 against 11.4 ns a face), so it is mostly arithmetic
+// and the emission's branch per face, which goes either way in no order the
+// predictor can learn; the rest is the depth keys' reads at vertex indices.
+// Not tried: the keys four faces at a time; eight faces at once (AVX-512).
 PIPELINE_LOOP uint32_t CullObject(T3DObject* owner, const WideMatrix& rotation, const Step::CameraFromCentre& camera,
                                   SceneFace* records, NextArray next)
 {
@@ -182,7 +196,6 @@ PIPELINE_LOOP uint32_t CullObject(T3DObject* owner, const WideMatrix& rotation, 
     }
     for (; i < count; i++)
         if (Step::KeepsFace(*owner, i, owner->WorldMatrix, camera)) Step::StartRecord(*out++, owner, vertices, faces[i], i);
-    ahead.Rest();
     return uint32_t(out - records);
 }
 
@@ -190,7 +203,8 @@ PIPELINE_LOOP uint32_t CullObject(T3DObject* owner, const WideMatrix& rotation, 
 // division, (x0, -y0, x1, -y1) over (w0, w0, w1, w1), and corner 2 takes
 // another (its last two lanes are not used): each lane is the one IEEE
 // division the corner's coordinate gets, and only the (x, y) pairs are
-// stored.
+// stored. 3 % of the frame, bound by the divider: two divisions a record
+// where there were three.
 PIPELINE_LOOP void DivideRecords(SceneFace* records, uint32_t count)
 {
     const Int32s4 negateY{0, int32_t(0x80000000u), 0, int32_t(0x80000000u)};
@@ -265,7 +279,9 @@ void TScene::BuildProjectionMatrix()
 // so the order changes no result. Without room for the list (objects linked
 // by hand, or a failed growth in AddObject) each object is transformed as it
 // is met and the cull walks the object list. The list is never grown here:
-// a frame allocates nothing.
+// a frame allocates nothing. The walk itself is 2.5 % of the frame, and the
+// sines and cosines of each object's world matrix 2.4 % (the library's, whose
+// bits the records depend on).
 void TScene::TransformVisibleObjects()
 {
     const ViewTransform frame{Widen(ViewMatrix), Floats4{CameraPosition.x, CameraPosition.y, CameraPosition.z, 0.0f},

@@ -97,6 +97,14 @@ __attribute__((always_inline)) inline void ShadeFlatFour(SceneFace* r, const Fac
 
 // Flat lighting of one owner's run, four records at a time; the rest take
 // Step::LightFlat.
+//
+// Where it stands: 23 % of the flat frame, the largest pass, and bound by
+// arithmetic: it takes the same time per face with the scene in the L2 as
+// with 1000 objects (15 ns). Per record and light: a square root, three
+// divisions, the widening to double and the row's clamp. Tried: the baseline
+// alone without the clones (shade 1.20 / 1.22 of this), std::sqrt in the
+// lanes (a test and a call per lane: 1.22). Not tried: one-instruction
+// widening in the AVX2 clone (code per target), two groups interleaved.
 PIPELINE_LOOP void ShadeFlatRun(SceneFace* records, uint32_t count, const Face* faces, const TLight* lights)
 {
     uint32_t i = 0;
@@ -108,7 +116,8 @@ PIPELINE_LOOP void ShadeFlatRun(SceneFace* records, uint32_t count, const Face* 
 // k), light by light in list order, each lit lane's red byte applied in
 // integer lanes; the last count % 4 take Step::CornerIntensity. The four
 // chains of one light run side by side where the step would run them one
-// after the other.
+// after the other. 19 % of the Gouraud frame (the copy into the records 5 %
+// more), bound by arithmetic like the flat pass.
 PIPELINE_LOOP void LightVertices(const Vertex* vertices, const Vertex* normals, uint32_t count, const TLight* lights,
                                  uint16_t* intensity)
 {
@@ -149,6 +158,13 @@ constexpr uint16_t NotLit = 0xFFFF;
 // set-up is independent of the others, so the order leaves every record as
 // it is. Run by run, asking ahead for the next run's corners and the owner
 // two runs on (LookAhead.h).
+//
+// Where it stands: 11 to 12 % of the frame, and bound by memory: with the
+// scene in the L2 it takes 0.65 of its time (4.4 against 6.8 ns a face).
+// About half of its remaining misses are the faces' index lines, a
+// descending stream the hardware already fetches (asking for them earlier
+// gained nothing). Fewer misses need fewer bytes: Face and SceneFace are
+// public layouts.
 void TScene::SetupFaces()
 {
     if (FaceBufferCount == 0) return;
