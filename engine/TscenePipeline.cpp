@@ -151,6 +151,19 @@ inline void StoreWorld(Face* f, const Floats4& wx, const Floats4& wy, const Floa
     StoreFloatPair(f[3].Normal.World.y, yz23[1]);
 }
 
+// Step::KeepsFace and Step::StartRecord of the owner's faces from `first` on,
+// into `out`; returns the end of the records started. Out of line: a call
+// inside the cull's loop function (the mesh's transform step) would make the
+// compiler keep the loop's values where the call cannot clobber them.
+__attribute__((noinline)) SceneFace* CullFacesOneByOne(T3DObject* owner, uint32_t first,
+                                                       const Step::CameraFromCentre& camera, SceneFace* out)
+{
+    for (uint32_t i = first; i < owner->FaceCount; i++)
+        if (Step::KeepsFace(*owner, i, owner->WorldMatrix, camera))
+            Step::StartRecord(*out++, owner, owner->Vertices, owner->Faces[i], i);
+    return out;
+}
+
 // The cull of one object into `records`, which has room for every face of
 // it. Lane j of a group reproduces Step::KeepsFace of face i + j (the normal
 // rotated into Normal.World and tested against the camera in the same
@@ -194,9 +207,7 @@ PIPELINE_LOOP uint32_t CullObject(T3DObject* owner, const WideMatrix& rotation, 
         if ((kept & 8) && Step::CornersInMesh(f[3], vertexCount))
             Step::StartRecord(*out++, owner, vertices, f[3], i + 3);
     }
-    for (; i < count; i++)
-        if (Step::KeepsFace(*owner, i, owner->WorldMatrix, camera)) Step::StartRecord(*out++, owner, vertices, faces[i], i);
-    return uint32_t(out - records);
+    return uint32_t(CullFacesOneByOne(owner, i, camera, out) - records);
 }
 
 // Step::DivideRecord of every record. Corners 0 and 1 share one four-lane
@@ -336,16 +347,16 @@ int TScene::EmitObjectFaces(T3DObject* obj, const T3DObject* next)
 // when the object before it asks for the array's lines.
 int TScene::EmitFrontFaces()
 {
-    if (!VisibleListed_) {
-        for (T3DObject* obj = Objects; obj != nullptr; obj = obj->Next)
-            if (obj->Visible && EmitObjectFaces(obj, nullptr) != StatusOk) return StatusGrowFailed;
+    if (VisibleListed_) {
+        for (uint32_t k = 0; k < Visible_.Count; k++) {
+            if (k + LookAhead::CullObjects < Visible_.Count) AskForLine(Visible_.Items[k + LookAhead::CullObjects]);
+            const T3DObject* next = k + 1 < Visible_.Count ? Visible_.Items[k + 1] : nullptr;
+            if (EmitObjectFaces(Visible_.Items[k], next) != StatusOk) return StatusGrowFailed;
+        }
         return StatusOk;
     }
-    for (uint32_t k = 0; k < Visible_.Count; k++) {
-        if (k + LookAhead::CullObjects < Visible_.Count) AskForLine(Visible_.Items[k + LookAhead::CullObjects]);
-        const T3DObject* next = k + 1 < Visible_.Count ? Visible_.Items[k + 1] : nullptr;
-        if (EmitObjectFaces(Visible_.Items[k], next) != StatusOk) return StatusGrowFailed;
-    }
+    for (T3DObject* obj = Objects; obj != nullptr; obj = obj->Next)
+        if (obj->Visible && EmitObjectFaces(obj, nullptr) != StatusOk) return StatusGrowFailed;
     return StatusOk;
 }
 
