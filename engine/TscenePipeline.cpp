@@ -152,9 +152,9 @@ inline void StoreWorld(Face* f, const Floats4& wx, const Floats4& wy, const Floa
 }
 
 // Step::KeepsFace and Step::StartRecord of the owner's faces from `first` on,
-// into `out`; returns the end of the records started. Out of line: a call
-// inside the cull's loop function (the mesh's transform step) would make the
-// compiler keep the loop's values where the call cannot clobber them.
+// into `out`; returns the end of the records started. Out of line: inlined,
+// its call of the mesh's transform step sat in the cull's loop function, and
+// the compiler kept more of the loop's values on the stack around it.
 __attribute__((noinline)) SceneFace* CullFacesOneByOne(T3DObject* owner, uint32_t first,
                                                        const Step::CameraFromCentre& camera, SceneFace* out)
 {
@@ -170,8 +170,9 @@ __attribute__((noinline)) SceneFace* CullFacesOneByOne(T3DObject* owner, uint32_
 // step); the kept ones are started in face order with Step::StartRecord. The
 // faces past the last whole four take Step::KeepsFace itself. The lines of
 // `next` (the next visible object's vertices) are asked for as the groups go
-// by; a mesh has fewer vertex lines than groups of four faces ask for, so
-// what the groups leave is not asked for. Returns the records started.
+// by. A closed mesh has about twice as many faces as vertices, so the groups
+// ask for about as many lines as the next mesh's vertices fill; what they
+// leave is not asked for. Returns the records started.
 //
 // Where it stands: 17 to 18 % of the frame. With the scene in the L2 it takes
 // 0.89 of its time (10.1 against 11.4 ns a face), so it is mostly arithmetic
