@@ -38,6 +38,14 @@
 //   sort         both ends of the destination slot    SortRecords       a slot can be anywhere in the destination;
 //                of the record that far on                              sort 0.88 / 0.89
 //
+// The distances sit in flat ranges: halved or doubled, each one's stage
+// moved no more than the untouched stages did in the same runs (within 2 %):
+// TrailObjects 4 and 16 (transform 1.01 / 1.00 and 1.00 / 0.98),
+// TransformLines 2 and 8 (0.98 / 0.97 and 1.01 / 1.00), CullLines 4 (cull
+// 1.01 / 0.99) and 1 (0.96 / 0.96, then 0.99 / 0.99 with the whole frame
+// 1.01 on the repeat), SortRecords 8 and 32 (sort 1.02 / 1.00 and 1.01 /
+// 0.99). A change of distance therefore needs a new reason, not a retry.
+//
 // Tried and not kept: the object pass two objects ahead (0.98 / 1.04);
 // prefetcht1 or t2 in place of t0 (no clear change); the next object's face
 // lines in set-up (0.93 to 1.13: a stream the hardware already follows).
