@@ -82,12 +82,13 @@ inline bool CornersInMesh(const Face& face, uint32_t vertexCount)
     return face.Index[0] < vertexCount && face.Index[1] < vertexCount && face.Index[2] < vertexCount;
 }
 
-// Face i of the owner: its normal rotated, then kept when it faces the
-// camera and names only vertices of the mesh.
-inline bool KeepsFace(T3DObject& owner, uint32_t i, const Matrix4x4& rotation, const CameraFromCentre& camera)
+// Face i of the owner: its normal rotated (by the owner's world matrix, which
+// the object pass has left as its rotation alone), then kept when it faces
+// the camera and names only vertices of the mesh.
+inline bool KeepsFace(T3DObject& owner, uint32_t i, const CameraFromCentre& camera)
 {
     Face& face = owner.Faces[i];
-    RotateNormal(face.Normal, rotation);
+    RotateNormal(face.Normal, owner.WorldMatrix);
     return FacesCamera(face.Normal.World, camera) && CornersInMesh(face, owner.VertexCount);
 }
 

@@ -56,11 +56,11 @@
 
 namespace LookAhead {
 
-constexpr uint32_t TrailObjects = 8;     // object records ahead on the trail
-constexpr int TransformLines = 4;        // lines of the next array per group of four vertices or normals
-constexpr int CullLines = 2;             // lines of the next object's vertices per group of four faces
-constexpr uint32_t CullObjects = 2;      // visible objects ahead whose record is asked for
-constexpr uint32_t SortRecords = 16;     // records ahead whose destination slot is asked for
+constexpr uint32_t TrailObjects = 8;   // object records ahead on the trail
+constexpr int TransformLines = 4;      // lines of the next array per group of four vertices or normals
+constexpr int CullLines = 2;           // lines of the next object's vertices per group of four faces
+constexpr uint32_t CullObjects = 2;    // visible objects ahead whose record is asked for
+constexpr uint32_t SortRecords = 16;   // records ahead whose destination slot is asked for
 
 }   // namespace LookAhead
 

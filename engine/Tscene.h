@@ -117,7 +117,7 @@ private:
     // What the passes keep beyond the face buffers.
     ObjectList Visible_;           // the frame's visible objects in list order
     bool VisibleListed_ = false;   // false: Visible_ could not hold them all; the cull walks Objects
-    uint32_t ObjectsAdded_ = 0;    // by AddObject since the list was last emptied: the room Visible_ needs
+    uint32_t ObjectsAdded_ = 0;    // by AddObject since the list was emptied: the room both lists need
     uint16_t* VertexLight_ = nullptr;   // owned scratch of the Gouraud pass: one intensity per vertex
     uint32_t VertexLightCapacity_ = 0;
     uint32_t* KeyCounts_ = nullptr;   // owned table of the sort: a count per 16-bit key, all zero between sorts

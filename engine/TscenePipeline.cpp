@@ -159,8 +159,7 @@ __attribute__((noinline)) SceneFace* CullFacesOneByOne(T3DObject* owner, uint32_
                                                        const Step::CameraFromCentre& camera, SceneFace* out)
 {
     for (uint32_t i = first; i < owner->FaceCount; i++)
-        if (Step::KeepsFace(*owner, i, owner->WorldMatrix, camera))
-            Step::StartRecord(*out++, owner, owner->Vertices, owner->Faces[i], i);
+        if (Step::KeepsFace(*owner, i, camera)) Step::StartRecord(*out++, owner, owner->Vertices, owner->Faces[i], i);
     return out;
 }
 
@@ -226,8 +225,9 @@ PIPELINE_LOOP void DivideRecords(SceneFace* records, uint32_t count)
         std::memcpy(&a, &corner[0], sizeof a);
         std::memcpy(&b, &corner[1], sizeof b);
         std::memcpy(&c, &corner[2], sizeof c);
-        const Doubles2 first = Doubles2(FiniteQuotients4(
-            Floats4(Int32s4(__builtin_shufflevector(a, b, 0, 1, 4, 5)) ^ negateY), __builtin_shufflevector(a, b, 3, 3, 7, 7)));
+        const Doubles2 first =
+            Doubles2(FiniteQuotients4(Floats4(Int32s4(__builtin_shufflevector(a, b, 0, 1, 4, 5)) ^ negateY),
+                                      __builtin_shufflevector(a, b, 3, 3, 7, 7)));
         const Doubles2 last =
             Doubles2(FiniteQuotients4(Floats4(Int32s4(c) ^ negateY), __builtin_shufflevector(c, c, 3, 3, 3, 3)));
         StoreFloatPair(corner[0].x, first[0]);
@@ -335,7 +335,7 @@ int TScene::EmitObjectFaces(T3DObject* obj, const T3DObject* next)
         return StatusOk;
     }
     for (uint32_t i = 0; i < obj->FaceCount; i++) {
-        if (!Step::KeepsFace(*obj, i, obj->WorldMatrix, camera)) continue;
+        if (!Step::KeepsFace(*obj, i, camera)) continue;
         if (FaceBufferCount + 1 > FaceBufferCapacity && GrowFaceBuffers() != StatusOk) return StatusGrowFailed;
         Step::StartRecord(FaceBuffer[FaceBufferCount++], obj, obj->Vertices, obj->Faces[i], i);
     }
