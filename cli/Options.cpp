@@ -4,7 +4,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+
 #include "measure/Plot.h"
+#include "measure/Verdict.h"
 
 namespace {
 
@@ -13,6 +16,14 @@ const CLI::Validator Rgb8Text(
         return IsRgb8Text(text) ? std::string() : "expected R,G,B with each 0..255, got \"" + text + "\"";
     },
     "R,G,B");
+
+// A figure for a help text: "3", "99", "2.5".
+std::string Figure(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
 
 }   // namespace
 
@@ -55,6 +66,32 @@ void AddDrawOption(CLI::App* command, DrawSubmission* submission)
         ->check(CLI::IsMember({"per-face", "batched", "arrays"}));
 }
 
+void AddMinimumEffectOption(CLI::App* command, double* share)
+{
+    *share = DefaultMinimumEffect;
+    command
+        ->add_option_function<double>(
+            "--min-effect", [share](double percent) { *share = percent / 100.0; },
+            "The smallest change in per cent that a verdict calls faster or slower; smaller ones are \"same\" "
+            "(default " + Figure(100.0 * DefaultMinimumEffect) + ")")
+        ->check(CLI::Range(0.1, 100.0));
+}
+
+std::string VerdictHelp()
+{
+    const std::string confidence = Figure(100.0 * VerdictConfidence), margin = Figure(100.0 * DefaultMinimumEffect);
+    return "Verdicts judge the ratio of frame rates, new over old, from every run (Hodges-Lehmann), with an\n"
+           "interval from the runs' ranks. Against a result file (unpaired) each result's machine drift is in\n"
+           "the interval: how far the machine moved while it was made, from the rounds' common factor over\n"
+           "the scenes (with one scene, the runs' own spread). Against a baseline (paired) the builds take\n"
+           "turns at the same moments and the signed-rank interval of the pairs' ratios is used. The scenes\n"
+           "and the score are judged together at " + confidence + " % (each interval at " + confidence +
+           " % / decisions).\n"
+           "\"faster\"/\"slower\": the interval lies beyond 1 and the ratio beyond the margin (--min-effect,\n"
+           "default " + margin + " %); \"same within " + margin + " %\": the whole interval lies within the margin;\n"
+           "\"undecided\" otherwise, with the range of changes the interval still allows.\n";
+}
+
 void AddContextOptions(CLI::App* command, ContextOptions* o)
 {
     command
@@ -73,6 +110,29 @@ void AddContextOptions(CLI::App* command, ContextOptions* o)
         if (o->platform != "device")
             throw CLI::ValidationError("--egl-device", "picks a device of the device platform, not of " + o->platform);
     });
+}
+
+void AddMeasureOptions(CLI::App* command, MeasureOptions* m)
+{
+    CLI::Option* frames = command->add_option("--frames", m->frames, "Frames to measure in each run")
+                              ->check(CLI::Range(1, 100000000))
+                              ->capture_default_str();
+    command->add_option("--seconds", m->seconds, "Measure each run for this many seconds instead of a frame count")
+        ->check(CLI::Range(0.001, 1000000.0))
+        ->excludes(frames);
+    command->add_option("--warmup", m->warmup, "Frames run before each run's measurement starts")
+        ->check(CLI::Range(0, 100000000))
+        ->capture_default_str();
+    CLI::Option* noDraw =
+        command->add_flag("--no-draw", m->noDraw, "Skip the OpenGL drawing: the engine's pipeline alone, no GL needed");
+    AddDrawOption(command, &m->submission);
+    command->get_option("--draw")->excludes(noDraw);
+    command
+        ->add_option_function<std::string>(
+            "--complete", [m](const std::string& name) { ParseFrameCompletion(name, &m->completion); },
+            "End each frame with glFinish (finish, default) or glFlush (flush: the fill overlaps the next frame)")
+        ->check(CLI::IsMember({"finish", "flush"}))
+        ->excludes(noDraw);
 }
 
 const CLI::Validator& PlotFileName()

@@ -1,7 +1,10 @@
 // Options: the command-line options that several commands share: the scene,
 // how the faces are handed to OpenGL, the headless context, plot file names.
 #pragma once
+#include <string>
+
 #include "engine/FaceSubmission.h"
+#include "measure/Measurement.h"
 #include "measure/PanelContext.h"
 #include "measure/Scene.h"
 
@@ -19,6 +22,17 @@ void AddDrawOption(CLI::App* command, DrawSubmission* submission);
 
 // --egl-platform, --egl-device.
 void AddContextOptions(CLI::App* command, ContextOptions* options);
+
+// How each run measures, as bench takes it: --frames, --seconds, --warmup,
+// --no-draw, --draw, --complete.
+void AddMeasureOptions(CLI::App* command, MeasureOptions* options);
+
+// --min-effect PCT: the smallest change a verdict calls faster or slower,
+// stored as a share (default DefaultMinimumEffect).
+void AddMinimumEffectOption(CLI::App* command, double* share);
+// How verdicts are made, for the commands' help: the rule with its figures
+// taken from the constants.
+std::string VerdictHelp();
 
 // --plot's check: a name ending in .png, .svg or .pdf (a usage error otherwise).
 const CLI::Validator& PlotFileName();

@@ -2,6 +2,7 @@
 #include "measure/Compare.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -13,13 +14,12 @@ ComparisonRow RowOf(const std::string& name, const RatioSample& sample)
     row.oldFps = FpsOfMs(HeadlineMs(sample.oldMs));
     row.newRuns = int(sample.newMs.size());
     row.oldRuns = int(sample.oldMs.size());
-    row.estimate = EstimateRatio({sample});
     return row;
 }
 
 // The score's row: the geometric mean of the scenes' headline fps on each
 // side and of their ratios.
-ComparisonRow ScoreRow(const std::vector<RatioSample>& samples, const std::vector<ComparisonRow>& rows)
+ComparisonRow ScoreRow(const std::vector<ComparisonRow>& rows)
 {
     ComparisonRow score;
     score.name = "score";
@@ -32,8 +32,18 @@ ComparisonRow ScoreRow(const std::vector<RatioSample>& samples, const std::vecto
     }
     score.newFps = GeometricMean(newFps);
     score.oldFps = GeometricMean(oldFps);
-    score.estimate = EstimateRatio(samples);
     return score;
+}
+
+// Every row and the score judged together: the decisions counted first, so
+// that each interval is made at its share of the error rate.
+void Judge(const std::vector<RatioSample>& samples, Comparison* c)
+{
+    c->rule.decisions = samples.size() + (c->hasScore ? 1 : 0);
+    for (size_t i = 0; i < samples.size(); i++) c->rows[i].estimate = EstimateRatio(samples[i], c->rule);
+    if (!c->hasScore) return;
+    c->score = ScoreRow(c->rows);
+    c->score.estimate = EstimateScore(samples, c->rule);
 }
 
 bool RowSlowerThan(const ComparisonRow& row, double percent)
@@ -41,24 +51,40 @@ bool RowSlowerThan(const ComparisonRow& row, double percent)
     return row.estimate.verdict == Verdict::Slower && row.estimate.ratio < 1.0 - percent / 100.0;
 }
 
+std::string IntervalText(const RatioEstimate& e)
+{
+    if (!e.bounded) return "-";
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3f..%.3f", e.low, e.high);
+    return text;
+}
+
 void PrintRow(std::FILE* out, const ComparisonRow& row)
 {
     const RatioEstimate& e = row.estimate;
-    std::fprintf(out, "  %-58s %9.1f %9.1f %7.3f  %6.3f..%-6.3f  %s\n", row.name.c_str(), row.newFps, row.oldFps,
-                 e.ratio, e.low, e.high, VerdictText(e.verdict));
+    std::fprintf(out, "  %-58s %9.1f %9.1f %7.3f  %-14s  %s\n", row.name.c_str(), row.newFps, row.oldFps, e.ratio,
+                 IntervalText(e).c_str(), VerdictLine(e).c_str());
+}
+
+nlohmann::ordered_json Bound(double value, bool bounded)
+{
+    return bounded ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
 }
 
 nlohmann::ordered_json RowJson(const ComparisonRow& row)
 {
+    const RatioEstimate& e = row.estimate;
     return nlohmann::ordered_json{{"name", row.name},
                                   {"new_fps", row.newFps},
                                   {"old_fps", row.oldFps},
                                   {"new_runs", row.newRuns},
                                   {"old_runs", row.oldRuns},
-                                  {"ratio", row.estimate.ratio},
-                                  {"ratio_low", row.estimate.low},
-                                  {"ratio_high", row.estimate.high},
-                                  {"verdict", VerdictText(row.estimate.verdict)}};
+                                  {"ratio", e.ratio},
+                                  {"ratio_low", Bound(e.low, e.bounded)},
+                                  {"ratio_high", Bound(e.high, e.bounded)},
+                                  {"p", e.p},
+                                  {"verdict", VerdictWord(e.verdict)},
+                                  {"verdict_text", VerdictLine(e)}};
 }
 
 const ComparedScene* Find(const std::vector<ComparedScene>& scenes, const std::string& name)
@@ -68,23 +94,24 @@ const ComparedScene* Find(const std::vector<ComparedScene>& scenes, const std::s
     return nullptr;
 }
 
+std::string DriftText(const MachineDrift& drift)
+{
+    if (!drift.Known()) return "not known (fewer than " + std::to_string(MinimumDriftCells) + " rounds)";
+    char text[64];
+    std::snprintf(text, sizeof text, "+-%.1f %%", drift.Percent(VerdictConfidence));
+    return text;
+}
+
 }   // namespace
 
-RatioSample SampleAgainst(const std::vector<RunFigures>& runs, const ComparedScene& old)
-{
-    return RatioSample{RunMediansMs(runs), old.runMs, false};
-}
-
-RatioSample SampleAgainstBaseline(const std::vector<RunFigures>& runs, const std::vector<RunFigures>& baseline)
-{
-    return RatioSample{RunMediansMs(runs), RunMediansMs(baseline), true};
-}
-
 Comparison CompareWithFile(const std::vector<SceneFigures>& scenes, bool suite, const ResultFile& old,
-                           const std::string& path)
+                           const std::string& path, double minimumEffect)
 {
     Comparison c;
     c.against = path;
+    c.rule.minimumEffect = minimumEffect;
+    c.newDrift = DriftOf(scenes);
+    c.oldDrift = DriftOf(old);
     std::vector<RatioSample> samples;
     for (const SceneFigures& s : scenes) {
         const ComparedScene* before = Find(old.scenes, s.name);
@@ -92,7 +119,7 @@ Comparison CompareWithFile(const std::vector<SceneFigures>& scenes, bool suite, 
             c.onlyNew.push_back(s.name);
             continue;
         }
-        samples.push_back(SampleAgainst(s.runs, *before));
+        samples.push_back(RatioSample{RunMediansMs(s.runs), before->runMs, false, c.newDrift.sigma, c.oldDrift.sigma});
         c.rows.push_back(RowOf(s.name, samples.back()));
     }
     for (const ComparedScene& s : old.scenes) {
@@ -101,22 +128,24 @@ Comparison CompareWithFile(const std::vector<SceneFigures>& scenes, bool suite, 
         if (!found) c.onlyOld.push_back(s.name);
     }
     c.hasScore = suite && old.command == "suite" && !c.rows.empty();
-    if (c.hasScore) c.score = ScoreRow(samples, c.rows);
+    Judge(samples, &c);
     return c;
 }
 
-Comparison CompareWithBaseline(const std::vector<SceneFigures>& scenes, bool suite, const std::string& baseline)
+Comparison CompareWithBaseline(const std::vector<SceneFigures>& scenes, bool suite, const std::string& baseline,
+                               double minimumEffect)
 {
     Comparison c;
     c.against = baseline;
     c.paired = true;
+    c.rule.minimumEffect = minimumEffect;
     std::vector<RatioSample> samples;
     for (const SceneFigures& s : scenes) {
-        samples.push_back(SampleAgainstBaseline(s.runs, s.baselineRuns));
+        samples.push_back(RatioSample{RunMediansMs(s.runs), RunMediansMs(s.baselineRuns), true});
         c.rows.push_back(RowOf(s.name, samples.back()));
     }
     c.hasScore = suite && !c.rows.empty();
-    if (c.hasScore) c.score = ScoreRow(samples, c.rows);
+    Judge(samples, &c);
     return c;
 }
 
@@ -129,11 +158,17 @@ bool SlowerThan(const Comparison& comparison, double percent)
 
 void PrintComparison(std::FILE* out, const Comparison& c)
 {
+    std::fprintf(out, "compared with %s (%s):\n", c.against.c_str(),
+                 c.paired ? "paired: the two builds took turns at the same moments"
+                          : "unpaired: two results made at different times");
     std::fprintf(out,
-                 "compared with %s (%s; ratio new/old with its %.0f %% interval; faster or slower needs a permutation "
-                 "test's p <= 1 %% and a change of at least %.0f %%):\n",
-                 c.against.c_str(), c.paired ? "paired by round" : "best runs", 100.0 * VerdictConfidence,
-                 100.0 * MinimumEffect(c.paired));
+                 "  ratio new/old from every run (Hodges-Lehmann) with its interval; the %zu decision%s below "
+                 "together at %.0f %%, so each interval at %.3g %%; a change under %.3g %% is \"same\"\n",
+                 c.rule.decisions, c.rule.decisions == 1 ? "" : "s", 100.0 * VerdictConfidence,
+                 100.0 * c.rule.Confidence(), 100.0 * c.rule.minimumEffect);
+    if (!c.paired)
+        std::fprintf(out, "  the machine moved by %s while this ran, by %s while %s was made (in the intervals)\n",
+                     DriftText(c.newDrift).c_str(), DriftText(c.oldDrift).c_str(), c.against.c_str());
     std::fprintf(out, "  %-58s %9s %9s %7s  %-14s  %s\n", "scene", "new fps", "old fps", "ratio", "interval",
                  "verdict");
     for (const ComparisonRow& row : c.rows) PrintRow(out, row);
@@ -146,13 +181,22 @@ nlohmann::ordered_json ComparisonJson(const Comparison& c)
 {
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const ComparisonRow& row : c.rows) rows.push_back(RowJson(row));
+    auto drift = [](const MachineDrift& d) {
+        return d.Known() ? nlohmann::ordered_json(d.Percent(VerdictConfidence)) : nlohmann::ordered_json(nullptr);
+    };
     nlohmann::ordered_json out{{c.paired ? "baseline" : "old_file", c.against},
                                {"paired", c.paired},
                                {"confidence", VerdictConfidence},
-                               {"minimum_effect", MinimumEffect(c.paired)},
-                               {"scenes", rows},
-                               {"only_new", c.onlyNew},
-                               {"only_old", c.onlyOld}};
+                               {"decisions", c.rule.decisions},
+                               {"decision_confidence", c.rule.Confidence()},
+                               {"minimum_effect", c.rule.minimumEffect}};
+    if (!c.paired) {
+        out["new_drift_percent"] = drift(c.newDrift);
+        out["old_drift_percent"] = drift(c.oldDrift);
+    }
+    out["scenes"] = rows;
+    out["only_new"] = c.onlyNew;
+    out["only_old"] = c.onlyOld;
     if (c.hasScore) out["score"] = RowJson(c.score);
     return out;
 }

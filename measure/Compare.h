@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "measure/Results.h"
+#include "measure/MachineDrift.h"
 #include "measure/Verdict.h"
 
 struct ComparisonRow {
@@ -21,20 +22,23 @@ struct ComparisonRow {
 struct Comparison {
     std::string against;   // the file, or the baseline build
     bool paired = false;
+    VerdictRule rule;                      // the margin, and the decisions judged together
+    MachineDrift newDrift, oldDrift;       // unpaired: how far each side's machine moved
     std::vector<ComparisonRow> rows;   // scenes in both, in this measurement's order
     std::vector<std::string> onlyNew, onlyOld;
     bool hasScore = false;   // a suite against a suite: the score over the scenes in both
     ComparisonRow score;
 };
 
-// The runs of one of this measurement's scenes against the same scene of a
-// result file, or against the baseline's runs of the same rounds.
-RatioSample SampleAgainst(const std::vector<RunFigures>& runs, const ComparedScene& old);
-RatioSample SampleAgainstBaseline(const std::vector<RunFigures>& runs, const std::vector<RunFigures>& baseline);
-
+// This measurement's scenes against the same scenes of a result file
+// (unpaired, each side's drift in the intervals), or against the baseline's
+// runs made at the same moments (paired); the scenes and, for a suite, the
+// score judged together, a change smaller than minimumEffect being "same".
 Comparison CompareWithFile(const std::vector<SceneFigures>& scenes, bool suite, const ResultFile& old,
-                           const std::string& path);
-Comparison CompareWithBaseline(const std::vector<SceneFigures>& scenes, bool suite, const std::string& baseline);
+                           const std::string& path, double minimumEffect);
+Comparison CompareWithBaseline(const std::vector<SceneFigures>& scenes, bool suite, const std::string& baseline,
+                               double minimumEffect);
+
 
 // True when a scene or the score is judged slower and its fps fell by more
 // than percent (ratio below 1 - percent / 100).

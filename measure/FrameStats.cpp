@@ -77,8 +77,7 @@ double FpsOfMs(double ms) { return ms > 0.0 ? 1000.0 / ms : 0.0; }
 
 double HeadlineMs(const std::vector<double>& runMediansMs)
 {
-    if (runMediansMs.empty()) return 0.0;
-    return *std::min_element(runMediansMs.begin(), runMediansMs.end());
+    return SpreadOf(runMediansMs).median;
 }
 
 FpsInterval RunRangeOf(const RunSpread& spread) { return FpsInterval{FpsOfMs(spread.max), FpsOfMs(spread.min)}; }

@@ -42,11 +42,10 @@ double GeometricMean(const std::vector<double>& values);
 // Frames per second of a frame time in ms; 0 for a time of 0 or less.
 double FpsOfMs(double ms);
 
-// A scene's headline figure from its runs' median frame times: the best run
-// (the smallest median). Other load only ever slows a run down, and on a shared
-// machine it comes in episodes that last seconds to minutes: the best run is
-// the figure least moved by them (the README has the measurements). 0 when
-// there are no runs.
+// A scene's headline figure from its runs' median frame times: the median
+// run. Unlike the best run it does not move with the number of runs (the
+// best of 30 is faster than the best of 6), so results of any length stand
+// side by side. 0 when there are no runs.
 double HeadlineMs(const std::vector<double>& runMediansMs);
 
 // The slowest and fastest run's fps.

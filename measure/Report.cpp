@@ -30,9 +30,16 @@ std::string NameOf(const ResultFile& file, const std::string& path)
     return std::filesystem::path(path).filename().string();
 }
 
+// A scene's runs in result k against the baseline's, each side with its drift.
+RatioSample SampleOf(const Report& r, size_t k, const std::string& name)
+{
+    return RatioSample{FindScene(r.results[k].file, name)->runMs, FindScene(r.results[r.baseline].file, name)->runMs,
+                       false, r.results[k].drift.sigma, r.results[r.baseline].drift.sigma};
+}
+
 // The score's cells: each result's geometric means over the scenes in every
 // result, its ratio over the same scenes as a comparison's score.
-ReportRow ScoreRow(const Report& r, const std::vector<size_t>& common)
+ReportRow ScoreRow(const Report& r, const std::vector<size_t>& common, const VerdictRule& rule)
 {
     ReportRow score;
     score.name = "score";
@@ -46,19 +53,25 @@ ReportRow ScoreRow(const Report& r, const std::vector<size_t>& common)
             slowest.push_back(c.slowest);
             fastest.push_back(c.fastest);
             cell.runs += c.runs;
-            const std::string& name = r.scenes[s].name;
-            samples.push_back(RatioSample{FindScene(r.results[k].file, name)->runMs,
-                                          FindScene(r.results[r.baseline].file, name)->runMs, false});
+            samples.push_back(SampleOf(r, k, r.scenes[s].name));
         }
         cell.present = true;
         cell.fps = GeometricMean(fps);
         cell.slowest = GeometricMean(slowest);
         cell.fastest = GeometricMean(fastest);
         cell.judged = k != r.baseline;
-        if (cell.judged) cell.estimate = EstimateRatio(samples);
+        if (cell.judged) cell.estimate = EstimateScore(samples, rule);
         score.cells.push_back(cell);
     }
     return score;
+}
+
+// "the machine moved by +-2.1 % while it ran"
+std::string DriftText(const MachineDrift& drift)
+{
+    if (!drift.Known()) return "its machine's drift is not known (fewer than " + std::to_string(MinimumDriftCells) +
+                               " rounds)";
+    return "the machine moved by ±" + Format("%.1f", drift.Percent(VerdictConfidence)) + " % while it ran";
 }
 
 // '|' would end a Markdown cell.
@@ -76,7 +89,7 @@ std::string MarkdownCell(const ReportCell& c)
 {
     if (!c.present) return "—";
     std::string text = Format("%.1f", c.fps) + " (" + Format("%.1f", c.slowest) + "–" + Format("%.1f", c.fastest) + ")";
-    if (c.judged) text += " ×" + Format("%.3f", c.estimate.ratio) + " " + VerdictText(c.estimate.verdict);
+    if (c.judged) text += " ×" + Format("%.3f", c.estimate.ratio) + " " + VerdictLine(c.estimate);
     return text;
 }
 
@@ -130,9 +143,10 @@ std::string CsvRow(const Report& r, const ReportRow& row)
                     std::to_string(c.runs) + ",";
         else text += ",,,,";
         if (c.judged)
-            text += Format("%.4f", c.estimate.ratio) + "," + Format("%.4f", c.estimate.low) + "," +
-                    Format("%.4f", c.estimate.high) + "," + Format("%.4f", c.estimate.p) + "," +
-                    VerdictText(c.estimate.verdict);
+            text += Format("%.4f", c.estimate.ratio) + "," +
+                    (c.estimate.bounded ? Format("%.4f", c.estimate.low) + "," + Format("%.4f", c.estimate.high)
+                                        : std::string(",")) +
+                    "," + Format("%.4f", c.estimate.p) + "," + VerdictWord(c.estimate.verdict);
         else text += std::string(",,,,") + (!c.present ? "missing" : k == r.baseline ? "baseline" : "");
         text += "\n";
     }
@@ -167,7 +181,8 @@ bool ResolveBaseline(const std::vector<std::string>& paths, const std::string& b
     return false;
 }
 
-bool ReadReport(const std::vector<std::string>& paths, size_t baseline, Report* report, std::string* error)
+bool ReadReport(const std::vector<std::string>& paths, size_t baseline, double minimumEffect, Report* report,
+                std::string* error)
 {
     std::vector<ReportResult> results;
     for (const std::string& path : paths) {
@@ -177,15 +192,16 @@ bool ReadReport(const std::vector<std::string>& paths, size_t baseline, Report* 
         r.name = NameOf(r.file, path);
         results.push_back(std::move(r));
     }
-    *report = ReportOf(std::move(results), baseline);
+    *report = ReportOf(std::move(results), baseline, minimumEffect);
     return true;
 }
 
-Report ReportOf(std::vector<ReportResult> results, size_t baseline)
+Report ReportOf(std::vector<ReportResult> results, size_t baseline, double minimumEffect)
 {
     Report r;
     r.results = std::move(results);
     r.baseline = baseline < r.results.size() ? baseline : 0;
+    for (ReportResult& result : r.results) result.drift = DriftOf(result.file);
     for (const ReportResult& result : r.results)
         for (const ComparedScene& s : result.file.scenes) {
             bool known = false;
@@ -193,6 +209,7 @@ Report ReportOf(std::vector<ReportResult> results, size_t baseline)
             if (!known) r.scenes.push_back(ReportRow{s.name, {}});
         }
     std::vector<size_t> common;
+    size_t judged = 0;
     for (size_t i = 0; i < r.scenes.size(); i++) {
         ReportRow& row = r.scenes[i];
         const ComparedScene* base = FindScene(r.results[r.baseline].file, row.name);
@@ -207,7 +224,7 @@ Report ReportOf(std::vector<ReportResult> results, size_t baseline)
                 cell.fastest = s->fpsFastest;
                 cell.runs = int(s->runMs.size());
                 cell.judged = k != r.baseline && base != nullptr;
-                if (cell.judged) cell.estimate = EstimateRatio({RatioSample{s->runMs, base->runMs, false}});
+                judged += cell.judged;
             }
             everywhere = everywhere && cell.present;
             row.cells.push_back(cell);
@@ -216,7 +233,13 @@ Report ReportOf(std::vector<ReportResult> results, size_t baseline)
     }
     r.scoreScenes = common.size();
     r.hasScore = common.size() >= 2;
-    if (r.hasScore) r.score = ScoreRow(r, common);
+    // Every ratio of the report is judged together: the scenes' and the scores'.
+    r.rule.minimumEffect = minimumEffect;
+    r.rule.decisions = judged + (r.hasScore ? r.results.size() - 1 : 0);
+    for (ReportRow& row : r.scenes)
+        for (size_t k = 0; k < row.cells.size(); k++)
+            if (row.cells[k].judged) row.cells[k].estimate = EstimateRatio(SampleOf(r, k, row.name), r.rule);
+    if (r.hasScore) r.score = ScoreRow(r, common, r.rule);
     return r;
 }
 
@@ -231,17 +254,16 @@ std::string ReportMarkdown(const Report& r)
     text += "\n";
     for (const ReportRow& row : r.scenes) text += MarkdownRow(MarkdownText(row.name), row);
     if (r.hasScore) text += MarkdownRow("**score**", r.score);
-    bool schemaOne = false;
-    for (const ReportResult& result : r.results) schemaOne = schemaOne || result.file.schema == 1;
     text +=
-        "\nfps: each result's headline figure, the fps of its best run, and in brackets its slowest to its "
-        "fastest run";
-    text += schemaOne ? " (a result of schema 1: the fps of its median run)." : ".";
+        "\nfps: each result's headline figure, the fps of its median run, and in brackets its slowest to its "
+        "fastest run.";
     if (several)
         text += " ×: the ratio to " + MarkdownText(r.results[r.baseline].name) +
-                ", the baseline, judged as --compare judges two results (best runs, unpaired; " +
-                Format("%.0f", 100.0 * VerdictConfidence) + " % interval, a change of at least " +
-                Format("%.0f", 100.0 * MinimumEffectUnpaired) + " %). —: the scene is missing from that result.";
+                ", the baseline, judged as --compare judges two results (every run, unpaired, each result's "
+                "machine drift in the interval; the " +
+                std::to_string(r.rule.decisions) + " ratios together at " +
+                Format("%.0f", 100.0 * VerdictConfidence) + " %; a change under " +
+                Format("%.3g", 100.0 * r.rule.minimumEffect) + " % is \"same\"). —: the scene is missing from that result.";
     if (r.hasScore)
         text += " score: the geometric mean over the " + std::to_string(r.scoreScenes) + " scenes" +
                 (several ? " in every result." : ".");
@@ -249,7 +271,7 @@ std::string ReportMarkdown(const Report& r)
     for (const ReportResult& result : r.results)
         text += "- **" + MarkdownText(result.name) + "**" +
                 (result.path.empty() ? std::string() : " (" + MarkdownText(result.path) + ")") + ": " +
-                MarkdownText(MachineText(result.file)) + "\n";
+                MarkdownText(MachineText(result.file)) + "; " + DriftText(result.drift) + "\n";
     return text;
 }
 
@@ -314,6 +336,6 @@ bool ExportMarkdown(const std::string& path, const nlohmann::ordered_json& resul
     ReportResult r;
     if (!ReadResultJson(nlohmann::json::parse(result.dump()), "the result", &r.file, error)) return false;
     r.name = r.file.label.empty() ? r.file.command : r.file.label;
-    const std::string text = ReportMarkdown(ReportOf({r}, 0));
+    const std::string text = ReportMarkdown(ReportOf({r}, 0, DefaultMinimumEffect));
     return WriteWholeFile(path, text.data(), text.size(), error);
 }

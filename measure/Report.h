@@ -1,7 +1,8 @@
 // Report: several results side by side (machines, builds, drivers, settings).
 // Scenes are matched by name; each result's headline fps with its slowest
 // and fastest run, and its ratio to the baseline result with the verdict of
-// Verdict.h (unpaired: the results ran at different times); a score over the
+// Verdict.h (unpaired: the results ran at different times, each result's
+// drift in the interval, every ratio of the report judged together); a score over the
 // scenes every result has; one line per result naming its machine. Made as a
 // Markdown table, as CSV (one row per scene and result) and as a grouped bar
 // chart.
@@ -19,6 +20,7 @@ struct ReportResult {
     std::string path;   // the file read; empty for a result at hand
     std::string name;   // its label, or the file's name
     ResultFile file;
+    MachineDrift drift;   // how far its machine moved while it was made
 };
 
 // One result's figures of one scene (or of the score).
@@ -38,6 +40,7 @@ struct ReportRow {
 struct Report {
     std::vector<ReportResult> results;
     size_t baseline = 0;
+    VerdictRule rule;   // every ratio of the report judged together
     std::vector<ReportRow> scenes;   // in the order they first appear
     // The geometric mean over the scenes in every result, when there are at
     // least two of them.
@@ -54,9 +57,10 @@ bool ResolveBaseline(const std::vector<std::string>& paths, const std::string& b
 
 // Reads every file (any failure ends it: one line naming the file and what
 // is wrong in *error) and makes the report.
-bool ReadReport(const std::vector<std::string>& paths, size_t baseline, Report* report, std::string* error);
-// The report of results at hand.
-Report ReportOf(std::vector<ReportResult> results, size_t baseline);
+bool ReadReport(const std::vector<std::string>& paths, size_t baseline, double minimumEffect, Report* report,
+                std::string* error);
+// The report of results at hand; a change under minimumEffect is "same".
+Report ReportOf(std::vector<ReportResult> results, size_t baseline, double minimumEffect);
 
 std::string ReportMarkdown(const Report& report);
 std::string ReportCsv(const Report& report);

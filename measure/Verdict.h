@@ -1,71 +1,76 @@
-// Verdict: whether one set of runs is faster, slower or the same as another,
-// with a stated error rate.
+// Verdict: whether one set of runs is faster, slower or the same as another.
 //
-// The figure judged is the ratio of frame rates, new over old. Unpaired (two
-// result files) it is the ratio of the two headline figures (the best runs);
-// paired (two builds run in the same rounds) it is the median of the rounds'
-// ratios, so that an episode of other load that slows both runs of a round
-// cancels. Two measures of its uncertainty:
+// The figure judged is the ratio of frame rates, new over old, estimated
+// from every run rather than from the best: the best of 30 runs is faster
+// than the best of 6, a median is not.
 //
-// - p, from a permutation test: unpaired, of that same ratio, the runs
-//   shuffled between the two sides; paired, Wilcoxon's signed-rank statistic
-//   of the rounds' log ratios, the two runs of each round swapped; every
-//   arrangement when there are few, else 20,000 drawn ones. When both
-//   sides measure the same thing every arrangement is as likely as the one
-//   observed, so p <= 1 % happens in at most 1 % of decisions: that is the
-//   false verdict rate.
-// - its 99 % interval, a percentile bootstrap (runs or rounds drawn with
-//   replacement).
+// - Two results made at different times (unpaired): the Hodges-Lehmann
+//   shift of the two sides' log frame times, with its exact rank interval
+//   (RankIntervals.h). That interval covers the runs' own noise; the two
+//   results also met the machine in different states, so each result's
+//   measured drift (MachineDrift.h) is added to it: the interval's two arms
+//   and z times the two drifts combined, each in quadrature. A result made
+//   on a drifting machine thus carries a wide interval, one made on a steady
+//   machine a narrow one, on any machine.
+// - Paired (two builds taking turns at the same moments): the median of the
+//   Walsh averages of the pairs' log ratios, with the exact signed-rank
+//   interval. The machine's drift meets both sides of a pair alike.
+// - The score: the mean of its scenes' log ratios; its interval from the
+//   scenes' intervals as standard errors, and (unpaired) the drift, which
+//   moves every scene alike and so does not average out.
 //
-//   faster   p <= 1 % and the ratio is at least 1 + the minimum effect
-//   slower   p <= 1 % and the ratio is at most 1 / (1 + the minimum effect)
-//   same within noise   the whole interval lies within 1 / (1 + the minimum effect) .. 1 + the minimum effect
-//   undecided: more runs needed   anything else
+//   faster     the interval lies above 1 and the ratio is at least 1 + the margin
+//   slower     the interval lies below 1 and the ratio is at most 1 / (1 + the margin)
+//   same       the whole interval lies within 1 / (1 + the margin) .. 1 + the margin
+//   undecided  anything else: the interval says how large a change is still possible
 //
-// Every generator has a fixed seed, so the same runs give the same verdict.
-// A permutation test needs enough runs to reach 1 % at all: 5 runs a side
-// unpaired (2 of 252 arrangements), 8 rounds paired (2 of 256).
-//
-// The minimum effect is what the test cannot see: the permutation test takes
-// the runs of each side as drawn alike, and two results made at different
-// times were not: on a shared machine the whole machine is faster or slower
-// from one few minutes to the next, and every scene of a result moves with
-// it. Unpaired, a change must therefore exceed what that drift reaches here
-// (MinimumEffectUnpaired, measured: the README has the figures); paired, both
-// builds meet the same minutes, and 3 % only keeps a real but negligible
-// difference from being called a change.
+// The margin is the user's: the smallest change worth a verdict, the same on
+// every machine (--min-effect). The intervals of a comparison's decisions are
+// made together: each at 1 - 1 % / decisions, so that the chance of any false
+// verdict among a suite's scenes and its score is at most 1 % (Bonferroni).
 #pragma once
-#include <cstdint>
+#include <cstddef>
+#include <string>
 #include <vector>
 
 enum class Verdict { Same, Faster, Slower, Undecided };
-const char* VerdictText(Verdict verdict);   // "same within noise", "faster", "slower", "undecided: more runs needed"
 
-constexpr double VerdictConfidence = 0.99;       // 1 - the false verdict rate; the interval's coverage
-constexpr double MinimumEffectPaired = 0.03;     // paired: a change smaller than 3 % is not a verdict
-constexpr double MinimumEffectUnpaired = 0.35;   // two results made at different times: 35 %
-inline double MinimumEffect(bool paired) { return paired ? MinimumEffectPaired : MinimumEffectUnpaired; }
-constexpr int BootstrapResamples = 2000;
-constexpr int PermutationDraws = 20000;   // arrangements drawn when there are more than this
-// The runs a permutation test needs before it can reach 1 %.
-constexpr int MinimumRunsUnpaired = 5, MinimumRoundsPaired = 8;
+constexpr double VerdictConfidence = 0.99;      // of a comparison's decisions together
+constexpr double DefaultMinimumEffect = 0.03;   // the margin of "same", as a share
 
-// One scene's runs on both sides, as median frame times in ms. Paired: the
-// two lists are in round order and entry i of each ran in the same round.
+struct VerdictRule {
+    double minimumEffect = DefaultMinimumEffect;
+    size_t decisions = 1;   // judged together: the scenes and the score
+    // The confidence of each decision's interval.
+    double Confidence() const;
+};
+
+// One scene's runs on both sides, as median frame times in ms. Paired: entry
+// i of each list ran at the same moment. Unpaired: each side's drift
+// (MachineDrift's sigma; +inf when its result cannot tell).
 struct RatioSample {
     std::vector<double> newMs, oldMs;
     bool paired = false;
+    double newDrift = 0.0, oldDrift = 0.0;
 };
 
 struct RatioEstimate {
     double ratio = 0.0;   // new fps / old fps
     double low = 0.0, high = 0.0;
-    double p = 1.0;   // of the permutation test
+    bool bounded = false;   // false: too few runs (or no drift known) for any interval
+    double p = 1.0;         // the rank test's, of the runs alone (not the false-verdict rate)
+    double confidence = VerdictConfidence;   // of this interval
+    double minimumEffect = DefaultMinimumEffect;
     Verdict verdict = Verdict::Undecided;
 };
 
-// The ratio of one scene, or the geometric mean of the ratios of several (the
-// score's), with its interval and verdict.
-RatioEstimate EstimateRatio(const std::vector<RatioSample>& scenes);
-// The ratio of a sample without resampling (0 when a side has no runs).
-double PointRatio(const RatioSample& sample);
+// One scene's ratio, interval and verdict.
+RatioEstimate EstimateRatio(const RatioSample& sample, const VerdictRule& rule);
+// The score's: the geometric mean of the scenes' ratios.
+RatioEstimate EstimateScore(const std::vector<RatioSample>& scenes, const VerdictRule& rule);
+
+// "faster", "slower", "same within 3 %", "undecided: -4 % to +12 %",
+// "undecided: too few runs".
+std::string VerdictLine(const RatioEstimate& estimate);
+// The verdict's word alone: "faster", "slower", "same", "undecided".
+const char* VerdictWord(Verdict verdict);

@@ -22,10 +22,9 @@ namespace {
 std::string Scene2(const std::string& name, double ms)
 {
     Json runs = Json::array();
-    for (int i = 0; i < 5; i++) runs.push_back(Json{{"round", i + 1}, {"median_ms", ms}, {"fps", 1000.0 / ms}});
+    for (int i = 0; i < 10; i++) runs.push_back(Json{{"round", i + 1}, {"median_ms", ms}, {"fps", 1000.0 / ms}});
     return Json{{"name", name},
                 {"fps", 1000.0 / ms},
-                {"fps_median", 1000.0 / ms},
                 {"fps_slowest_run", 1000.0 / ms},
                 {"fps_fastest_run", 1000.0 / ms},
                 {"runs", runs}}
@@ -38,13 +37,13 @@ const std::string Before =
     R"("build_type":"RelWithDebInfo"},"scenes":[)" +
     Scene2("alpha", 10.0) + "," + Scene2("beta", 2.0) + "," + Scene2("gamma", 1.0) + "]}";
 const std::string After =
-    R"({"schema":2,"command":"suite","version":"v2","label":"after","date":"2026-12-02T10:00:00Z",)"
+    R"({"schema":3,"command":"suite","version":"v2","label":"after","date":"2026-12-02T10:00:00Z",)"
     R"("scenes":[)" +
     Scene2("alpha", 5.0) + "," + Scene2("beta", 2.0) + "]}";
 const std::string OldSchema =
     R"({"schema":1,"command":"suite","machine":{"cpu_model":"Old CPU","cores":4},"scenes":[)"
-    R"({"name":"alpha","fps_median":250,"fps_low":240,"fps_high":260,"run_median_ms":[4,4,4,4,4]},)"
-    R"({"name":"beta","fps_median":400,"fps_low":400,"fps_high":400,"run_median_ms":[2.5,2.5,2.5,2.5,2.5]}]})";
+    R"({"name":"alpha","fps_median":250,"fps_low":240,"fps_high":260,"run_median_ms":[4,4,4,4,4,4,4,4,4,4]},)"
+    R"({"name":"beta","fps_median":400,"fps_low":400,"fps_high":400,"run_median_ms":[2.5,2.5,2.5,2.5,2.5,2.5,2.5,2.5,2.5,2.5]}]})";
 
 struct HandMade {
     TestFolder folder;
@@ -74,35 +73,35 @@ TEST(Report, ThreeResultsAsMarkdownAndCsv)
     const std::string expected = files.Fill(R"(| scene | before (baseline) | after | c.json |
 |:--|--:|--:|--:|
 | alpha | 100.0 (100.0–100.0) | 200.0 (200.0–200.0) ×2.000 faster | 250.0 (240.0–260.0) ×2.500 faster |
-| beta | 500.0 (500.0–500.0) | 500.0 (500.0–500.0) ×1.000 same within noise | 400.0 (400.0–400.0) ×0.800 same within noise |
+| beta | 500.0 (500.0–500.0) | 500.0 (500.0–500.0) ×1.000 same within 3 % | 400.0 (400.0–400.0) ×0.800 slower |
 | gamma | 1000.0 (1000.0–1000.0) | — | — |
 | **score** | 223.6 (223.6–223.6) | 316.2 (316.2–316.2) ×1.414 faster | 316.2 (309.8–322.5) ×1.414 faster |
 
-fps: each result's headline figure, the fps of its best run, and in brackets its slowest to its fastest run (a result of schema 1: the fps of its median run). ×: the ratio to before, the baseline, judged as --compare judges two results (best runs, unpaired; 99 % interval, a change of at least 35 %). —: the scene is missing from that result. score: the geometric mean over the 2 scenes in every result.
+fps: each result's headline figure, the fps of its median run, and in brackets its slowest to its fastest run. ×: the ratio to before, the baseline, judged as --compare judges two results (every run, unpaired, each result's machine drift in the interval; the 6 ratios together at 99 %; a change under 3 % is "same"). —: the scene is missing from that result. score: the geometric mean over the 2 scenes in every result.
 
-- **before** ({a}): suite; Test CPU, 2 cores; llvmpipe, OpenGL 4.5; RelWithDebInfo; pelvaro v1; 2026-12-01T10:00:00Z
-- **after** ({b}): suite; pelvaro v2; 2026-12-02T10:00:00Z
-- **c.json** ({c}): suite; Old CPU, 4 cores
+- **before** ({a}): suite; Test CPU, 2 cores; llvmpipe, OpenGL 4.5; RelWithDebInfo; pelvaro v1; 2026-12-01T10:00:00Z; the machine moved by ±0.0 % while it ran
+- **after** ({b}): suite; pelvaro v2; 2026-12-02T10:00:00Z; the machine moved by ±0.0 % while it ran
+- **c.json** ({c}): suite; Old CPU, 4 cores; the machine moved by ±0.0 % while it ran
 )");
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(ReadFile(md), expected);
-    // The score's p comes from drawn arrangements (a fixed seed): near the
-    // 2 in 252 of alpha's alone.
+    // Runs that agree within each side: every interval is a point, and p of
+    // ten runs apart from ten is 2 / C(20, 10).
     EXPECT_EQ(
         ReadFile(csv),
         files.Fill(R"(scene,result,file,fps,fps_slowest_run,fps_fastest_run,runs,ratio,ratio_low,ratio_high,p,verdict
-alpha,before,{a},100.000,100.000,100.000,5,,,,,baseline
-alpha,after,{b},200.000,200.000,200.000,5,2.0000,2.0000,2.0000,0.0079,faster
-alpha,c.json,{c},250.000,240.000,260.000,5,2.5000,2.5000,2.5000,0.0079,faster
-beta,before,{a},500.000,500.000,500.000,5,,,,,baseline
-beta,after,{b},500.000,500.000,500.000,5,1.0000,1.0000,1.0000,1.0000,same within noise
-beta,c.json,{c},400.000,400.000,400.000,5,0.8000,0.8000,0.8000,0.0079,same within noise
-gamma,before,{a},1000.000,1000.000,1000.000,5,,,,,baseline
+alpha,before,{a},100.000,100.000,100.000,10,,,,,baseline
+alpha,after,{b},200.000,200.000,200.000,10,2.0000,2.0000,2.0000,0.0000,faster
+alpha,c.json,{c},250.000,240.000,260.000,10,2.5000,2.5000,2.5000,0.0000,faster
+beta,before,{a},500.000,500.000,500.000,10,,,,,baseline
+beta,after,{b},500.000,500.000,500.000,10,1.0000,1.0000,1.0000,1.0000,same
+beta,c.json,{c},400.000,400.000,400.000,10,0.8000,0.8000,0.8000,0.0000,slower
+gamma,before,{a},1000.000,1000.000,1000.000,10,,,,,baseline
 gamma,after,{b},,,,,,,,,missing
 gamma,c.json,{c},,,,,,,,,missing
-score,before,{a},223.607,223.607,223.607,10,,,,,baseline
-score,after,{b},316.228,316.228,316.228,10,1.4142,1.4142,1.4142,0.0076,faster
-score,c.json,{c},316.228,309.839,322.490,10,1.4142,1.4142,1.4142,0.0076,faster
+score,before,{a},223.607,223.607,223.607,20,,,,,baseline
+score,after,{b},316.228,316.228,316.228,20,1.4142,1.4142,1.4142,0.0000,faster
+score,c.json,{c},316.228,309.839,322.490,20,1.4142,1.4142,1.4142,0.0000,faster
 )"));
 }
 
@@ -117,7 +116,7 @@ TEST(Report, ChartBarsWearTheirLegendColours)
     EXPECT_NE(run.out.find("| after (baseline) |"), std::string::npos) << run.out;
     Report report;
     std::string error;
-    ASSERT_TRUE(ReadReport({files.a, files.b, files.c}, 1, &report, &error)) << error;
+    ASSERT_TRUE(ReadReport({files.a, files.b, files.c}, 1, DefaultMinimumEffect, &report, &error)) << error;
     const ReportChartLayout layout = LayoutReportChart(ReportChartOf(report));
     int w = 0, h = 0, n = 0;
     unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
@@ -174,7 +173,7 @@ TEST(Report, BadFilesAndOptionsWriteNothing)
     const Case cases[] = {
         {"'" + notJson + "'", 1, "pelvaro-cli report: \"" + notJson + "\" is not JSON\n"},
         {"'" + schema9 + "'", 1,
-         "pelvaro-cli report: \"" + schema9 + "\" is of schema 9; this pelvaro-cli reads schemas 1 and 2\n"},
+         "pelvaro-cli report: \"" + schema9 + "\" is of schema 9; this pelvaro-cli reads schemas 1 to 3\n"},
         {"'" + validate + "'", 1,
          "pelvaro-cli report: \"" + validate + "\" is not a result of bench or suite (command \"validate\")\n"},
         {"'" + missing + "'", 1, "pelvaro-cli report: cannot read \"" + missing + "\": No such file or directory\n"},
@@ -214,7 +213,7 @@ TEST(Report, TwoRealBenchRuns)
     const std::string scene = "10 Objects, dodecahedron, flat, moving camera";
     EXPECT_EQ(run.out.rfind("| scene | per-face.json (baseline) | arrays |\n|:--|--:|--:|\n| " + scene + " | ", 0), 0u)
         << run.out;
-    EXPECT_NE(run.out.find(" undecided: more runs needed |\n"), std::string::npos) << run.out;   // 2 runs a side
+    EXPECT_NE(run.out.find(" undecided: too few runs |\n"), std::string::npos) << run.out;   // 2 runs a side
     EXPECT_EQ(run.out.find("**score**"), std::string::npos);                                     // one scene: no score
     EXPECT_NE(ReadFile(csv).find("\"" + scene + "\",arrays," + arrays + ","), std::string::npos) << ReadFile(csv);
     EXPECT_EQ(ReadFile(svg).rfind("<?xml", 0), 0u);

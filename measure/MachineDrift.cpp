@@ -1,0 +1,70 @@
+// MachineDrift: the machine index of a result's (round, CPU) cells.
+#include "measure/MachineDrift.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include "measure/RankIntervals.h"
+
+namespace {
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    if (n == 0) return 0.0;
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// The value below which a share of the sorted values lies, interpolated
+// between neighbours.
+double Quantile(const std::vector<double>& sorted, double share)
+{
+    const double at = share * double(sorted.size() - 1);
+    const size_t below = size_t(at);
+    if (below + 1 >= sorted.size()) return sorted.back();
+    return sorted[below] + (at - double(below)) * (sorted[below + 1] - sorted[below]);
+}
+
+// The 10th to 90th percentile of a normal distribution, in standard deviations.
+constexpr double DecileRangeInSigmas = 2.5631031310892;
+
+}   // namespace
+
+double MachineDrift::Percent(double share) const
+{
+    if (!Known()) return std::numeric_limits<double>::infinity();
+    return 100.0 * (std::exp(NormalQuantile(0.5 + share / 2.0) * sigma) - 1.0);
+}
+
+MachineDrift DriftOf(const std::vector<std::vector<PlacedRun>>& scenes)
+{
+    std::map<std::pair<int, int>, std::vector<double>> cells;
+    for (const std::vector<PlacedRun>& runs : scenes) {
+        std::vector<double> logs;
+        for (const PlacedRun& r : runs)
+            if (r.ms > 0.0) logs.push_back(std::log(r.ms));
+        const double centre = Median(logs);
+        int unknown = 0;
+        for (const PlacedRun& r : runs) {
+            if (r.ms <= 0.0) continue;
+            // A run without a round stands alone, numbered apart from the rounds.
+            const int round = r.round > 0 ? r.round : -(++unknown);
+            cells[{round, r.cpu}].push_back(std::log(r.ms) - centre);
+        }
+    }
+    MachineDrift drift;
+    drift.cells = cells.size();
+    if (!drift.Known()) {
+        drift.sigma = std::numeric_limits<double>::infinity();
+        return drift;
+    }
+    std::vector<double> index;
+    for (const auto& cell : cells) index.push_back(Median(cell.second));
+    std::sort(index.begin(), index.end());
+    drift.sigma = (Quantile(index, 0.9) - Quantile(index, 0.1)) / DecileRangeInSigmas;
+    return drift;
+}
