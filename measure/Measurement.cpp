@@ -62,6 +62,15 @@ const char* const NoiseHints =
     "less other load on the machine (more frames, a longer warm-up and LP_NUM_THREADS=1 "
     "did not help when measured); the headline figure is the best run, which a slow episode does not move";
 
+// The warm-up frames (fewer under a time budget), completed.
+void WarmUp(AppModel& model, FrameTarget* target, const MeasureOptions& o)
+{
+    const Clock::time_point warmupStart = Clock::now();
+    for (int frames = 0; frames < o.warmup && !WarmupDone(o, warmupStart); frames++)
+        model.RunFrame(target);          // Start resets what they count
+    if (target != nullptr) glFinish();   // nothing of the warm-up is still being filled
+}
+
 }   // namespace
 
 bool ParseFrameCompletion(const std::string& name, FrameCompletion* completion)
@@ -75,19 +84,6 @@ bool ParseFrameCompletion(const std::string& name, FrameCompletion* completion)
 const char* FrameCompletionName(FrameCompletion completion)
 {
     return completion == FrameCompletion::Flush ? "flush" : "finish";
-}
-
-std::vector<std::string> MeasureOptions::Arguments() const
-{
-    // The defaults go unsaid, so that a build older than an option still runs
-    // the scenes that do not need it.
-    std::vector<std::string> args{"--frames", std::to_string(frames), "--warmup", std::to_string(warmup)};
-    if (noDraw) args.push_back("--no-draw");
-    if (!noDraw && submission != DrawSubmission::PerFace)
-        args.insert(args.end(), {"--draw", DrawSubmissionName(submission)});
-    if (!noDraw && completion != FrameCompletion::Finish)
-        args.insert(args.end(), {"--complete", FrameCompletionName(completion)});
-    return args;
 }
 
 ThreadPin::~ThreadPin()
@@ -120,7 +116,6 @@ bool MeasureRun(const SceneOptions& scene, const MeasureOptions& o, RunRecord* r
 {
     auto app = std::make_unique<HeadlessApp>();
     if (!ApplyScene(scene, app.get(), error)) return false;
-    AppModel& model = app->Model;
     const size_t reserved =
         o.seconds > 0.0 ? size_t(std::ceil(o.seconds * FramesPerSecondReserved)) + 1 : size_t(o.frames);
     run->frames.clear();
@@ -130,12 +125,18 @@ bool MeasureRun(const SceneOptions& scene, const MeasureOptions& o, RunRecord* r
     // renders it only.
     HeadlessFrameTarget drawn(o.submission, o.completion);
     FrameTarget* const target = o.noDraw ? nullptr : &drawn;
-    const Clock::time_point warmupStart = Clock::now();
-    for (int i = 0; i < o.warmup && !WarmupDone(o, warmupStart); i++)
-        model.RunFrame(target);          // Start resets what they count
-    if (target != nullptr) glFinish();   // nothing of the warm-up is still being filled
+    WarmUp(app->Model, target, o);
+    MeasureFrames(app->Model, target, o, run, progress);
+    return true;
+}
+
+void MeasureFrames(AppModel& model, FrameTarget* target, const MeasureOptions& o, RunRecord* run,
+                   FrameProgress* progress)
+{
     model.Start();
+    run->frames.clear();   // keeps its room
     RunFigures& f = run->figures;
+    f.lastFaces = 0;
     uint64_t totalFaces = 0;
     float rate = AppModel::RateUnknown;
     const Clock::time_point start = Clock::now();
@@ -160,7 +161,6 @@ bool MeasureRun(const SceneOptions& scene, const MeasureOptions& o, RunRecord* r
     std::vector<double> times(run->frames.size());
     for (size_t i = 0; i < times.size(); i++) times[i] = run->frames[i].frameMs;
     f.medianMs = Summarize(times).median;
-    return true;
 }
 
 SceneFigures FiguresOf(const std::string& name, const SceneOptions& settings, const MeasureOptions& options,

@@ -22,8 +22,6 @@ struct MeasureOptions {
     bool noDraw = false;
     DrawSubmission submission = DrawSubmission::PerFace;    // --draw; per-face is the window's Draw
     FrameCompletion completion = FrameCompletion::Finish;   // --complete
-    // The options of one run as pelvaro-cli bench's flags, for a run in another process.
-    std::vector<std::string> Arguments() const;
 };
 
 struct RunRecord {
@@ -59,8 +57,16 @@ private:
 // One run on a fresh application set up from scene (the same frames every
 // run): its warm-up, then the measured frames, in the current GL context (none
 // with noDraw). False with the reason in *error when the scene cannot be set up.
+// The figures' round, cpu, start and probe are the caller's.
 bool MeasureRun(const SceneOptions& scene, const MeasureOptions& options, RunRecord* run, FrameProgress* progress,
                 std::string* error);
+
+// The measured frames of a run on a model already set up, from where its
+// paths stand (a worker's turns go on along them), drawn into target (null:
+// rendered only) and recorded into run->frames, which should already have
+// room for them.
+void MeasureFrames(AppModel& model, FrameTarget* target, const MeasureOptions& options, RunRecord* run,
+                   FrameProgress* progress);
 
 // The figures of a scene's runs; the frame and stage figures from the median
 // run's frames when they were recorded here.

@@ -19,14 +19,6 @@ std::string GLString(GLenum name)
 
 }   // namespace
 
-std::vector<std::string> ContextOptions::Arguments() const
-{
-    std::vector<std::string> args;
-    if (!platform.empty()) args.insert(args.end(), {"--egl-platform", platform});
-    if (device >= 0) args.insert(args.end(), {"--egl-device", std::to_string(device)});
-    return args;
-}
-
 bool CreatePanelContext(HeadlessGLContext* context, const ContextOptions& options, std::string* error)
 {
     HeadlessGLRequest request;

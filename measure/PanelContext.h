@@ -11,8 +11,6 @@
 struct ContextOptions {
     std::string platform;   // "surfaceless", "device", "default"; empty: the first that works
     int device = -1;        // --egl-device N; -1: each device in turn
-    // The options as pelvaro-cli's flags, for a run in another process.
-    std::vector<std::string> Arguments() const;
 };
 
 // A 640 x 480 headless context, current, in the state the panel's OnInit

@@ -59,19 +59,6 @@ std::string SceneOptions::Describe() const
     return text;
 }
 
-std::vector<std::string> SceneOptions::Arguments() const
-{
-    std::vector<std::string> args{"--layout", std::to_string(layout), "--solid", solid, "--shading", shading};
-    if (rotate) args.push_back("--rotate");
-    if (noMoveCamera) args.push_back("--no-move-camera");
-    if (orbit != 0) args.insert(args.end(), {"--orbit", std::to_string(orbit)});
-    if (!color.empty()) args.insert(args.end(), {"--color", color});
-    if (!lightmapColor.empty()) args.insert(args.end(), {"--lightmap-color", lightmapColor});
-    if (!model.empty()) args.insert(args.end(), {"--model", model});
-    if (fit && !model.empty()) args.push_back("--fit");
-    return args;
-}
-
 bool ApplyScene(const SceneOptions& o, HeadlessApp* app, std::string* error)
 {
     AppModel& model = app->Model;

@@ -20,9 +20,6 @@ struct SceneOptions {
     bool fit = false;            // centre and scale the model for the layout's camera
 
     std::string Describe() const;   // one line: "10 Objects, dodecahedron, flat, ..."
-    // The options as pelvaro-cli's scene flags, to run the scene in another
-    // process ("--layout", "1000", "--rotate", ...).
-    std::vector<std::string> Arguments() const;
 };
 
 extern const char* const SolidNames[5];     // "tetrahedron" .. "icosahedron", in SolidKind order
