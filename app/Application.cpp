@@ -2,7 +2,10 @@
 #include "app/Application.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
+#include <csignal>
 #include <exception>
 
 #include <FL/Fl.H>
@@ -23,8 +26,10 @@ TLight* Light = new TLight;
 
 TMainForm* MainForm = nullptr;
 
-const char* const ModelFilePattern = "*.[3][dD][sS]";
-const char* const ModelFileFilter = "3D studio files (*.3DS)\t*.[3][dD][sS]";
+// FLTK shows a filter "Name\tPattern" as "Name(Pattern)", and its match
+// ignores letter case: "*.3DS" takes .3ds, .3DS and .3Ds alike.
+const char* const ModelFilePattern = "*.3DS";
+const char* const ModelFileFilter = "3D studio files \t*.3DS";
 const char* const ModelDefaultExtension = ".3ds";
 
 std::string WithDefaultExtension(const std::string& fileName)
@@ -35,6 +40,21 @@ std::string WithDefaultExtension(const std::string& fileName)
     struct stat status;
     if (stat(fileName.c_str(), &status) == 0) return fileName;   // an existing file, picked as it is
     return fileName + ModelDefaultExtension;
+}
+
+bool OutputIsRedirected(int fd)
+{
+    struct stat status;
+    return fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode));
+}
+
+void ChooseWindowTrace()
+{
+    if (!OutputIsRedirected(STDOUT_FILENO)) {
+        SetTraceStream(DiscardedTrace());
+        return;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 namespace {
@@ -50,6 +70,10 @@ bool OpenModel(std::string& fileName)
     chooser.title("Open");
     chooser.type(Fl_Native_File_Chooser::BROWSE_FILE);
     chooser.filter(ModelFileFilter);
+    // The current folder, as the platform's open dialog starts; left alone,
+    // GTK's chooser opens on its "Recently Used" list.
+    char folder[PATH_MAX];
+    if (getcwd(folder, sizeof folder) != nullptr) chooser.directory(folder);
     if (chooser.show() != 0 || chooser.filename() == nullptr) return false;
     fileName = chooser.filename();
     return true;

@@ -19,8 +19,9 @@ extern TLight* Light;
 
 extern TMainForm* MainForm;
 
-// The open dialog's filter: .3ds in any letter case.
-extern const char* const ModelFileFilter;         // "3D studio files (*.3DS)\t*.[3][dD][sS]"
+// The open dialog's filter, shown as "3D studio files (*.3DS)": .3ds in any
+// letter case.
+extern const char* const ModelFileFilter;         // "3D studio files \t*.3DS"
 extern const char* const ModelFilePattern;        // the pattern part alone
 extern const char* const ModelDefaultExtension;   // ".3ds"
 
@@ -32,6 +33,20 @@ std::string WithDefaultExtension(const std::string& fileName);
 // The form's dialogs as FLTK shows them: its colour chooser, the desktop's
 // file chooser for .3ds files, an alert box for messages.
 TFormDialogs FltkDialogs();
+
+// Whether what is written to descriptor fd is seen: true for a regular file
+// or a pipe (the output was redirected: `pelvaro > trace.txt`, `pelvaro |
+// less`), false for a terminal, a socket (a desktop session's journal), any
+// other kind, or a descriptor that is not open. A windowed program's output
+// goes nowhere unless it was redirected.
+bool OutputIsRedirected(int fd);
+
+// The window's loads write the reader's trace to standard output when it was
+// redirected, and nowhere otherwise; decided once. main calls it first of
+// all: a closed standard output's number goes to the next file opened, the X
+// connection among them. With a pipe, a reader that has gone (`pelvaro |
+// head`) makes the trace's writes fail instead of ending the program.
+void ChooseWindowTrace();
 
 // Opens FLTK's connection to the X display. False, with one line for the
 // user in *error that names the DISPLAY problem and points to pelvaro-cli,

@@ -2,6 +2,7 @@
 // places, and the handlers that read them and drive the frame model.
 #include "app/MainFormUnit.h"
 
+#include <cstdio>
 #include <string>
 
 #include <FL/Fl.H>
@@ -297,7 +298,9 @@ void TMainForm::Button9Click()
     if (!Dialogs.OpenModel(fileName)) return;
     fileName = WithDefaultExtension(fileName);
     std::string message;
-    if (Model.LoadModel(fileName.c_str(), &message) != 0) Dialogs.ShowMessage(message);
+    const int status = Model.LoadModel(fileName.c_str(), &message);
+    std::fflush(TraceStream());   // the load's whole trace is out now, not at the next load or the end
+    if (status != 0) Dialogs.ShowMessage(message);
 }
 
 void TMainForm::FitModelShortcut() { Model.FitLoadedModel(); }

@@ -2,6 +2,7 @@
 // (Application.cpp); main makes the form and runs FLTK's message loop, with
 // every exception shown (RunApplication). The program reads no command line;
 // without an X display it says so on standard error and ends with status 1.
+// Load Model's trace reaches standard output only where it was redirected.
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,7 @@
 
 int main()
 {
+    ChooseWindowTrace();
     std::string error;
     if (!OpenDisplay(&error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

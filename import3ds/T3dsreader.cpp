@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include "import3ds/T3dsInternal.h"
 
@@ -17,6 +18,16 @@ static std::FILE* Trace = nullptr;   // null: stdout (which is not a constant)
 
 void SetTraceStream(std::FILE* out) { Trace = out; }
 std::FILE* TraceStream() { return Trace != nullptr ? Trace : stdout; }
+
+std::FILE* DiscardedTrace()
+{
+    static std::FILE* const sink = [] {
+        cookie_io_functions_t io{};
+        io.write = [](void*, const char*, size_t size) { return ssize_t(size); };   // taken, kept nowhere
+        return fopencookie(nullptr, "w", io);
+    }();
+    return sink;
+}
 
 TraceRedirect::TraceRedirect(std::FILE* out) : previous_(Trace) { Trace = out; }
 TraceRedirect::~TraceRedirect() { Trace = previous_; }

@@ -42,6 +42,11 @@ public:
 void SetTraceStream(std::FILE* out);
 std::FILE* TraceStream();
 
+// A stream that takes a trace and keeps none of it, for loads whose trace
+// nobody is to see. Made on first use, it holds no file descriptor and lasts
+// as long as the program; null only when it could not be made.
+std::FILE* DiscardedTrace();
+
 // Points the trace at out for the guard's lifetime, then back at the stream
 // set before it, however the scope is left (a return, an exception, a failed
 // test assertion). out stays the caller's to close, after the guard is gone.

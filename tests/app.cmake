@@ -31,6 +31,15 @@ add_test(NAME gui_fit_model
                  ${PELVARO_MODELS_DIR} ${PELVARO_REQUIRE_MODELS_VALUE})
 set_tests_properties(gui_fit_model PROPERTIES LABELS gui TIMEOUT 120 SKIP_RETURN_CODE 77)
 
+# Load Model's trace reaches standard output only where it was redirected
+# (a file, a pipe), not a terminal or a closed output; the file dialog starts
+# in the current folder (a real file through the real dialog, skipped without
+# the models).
+add_test(NAME gui_load_model_trace
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/gui/run_trace_test.sh $<TARGET_FILE:pelvaro> $<TARGET_FILE:pelvaro-cli>
+                 ${CMAKE_BINARY_DIR}/gui-artifacts ${PELVARO_MODELS_DIR} ${PELVARO_REQUIRE_MODELS_VALUE})
+set_tests_properties(gui_load_model_trace PROPERTIES LABELS gui TIMEOUT 240 SKIP_RETURN_CODE 77)
+
 # Without an X display the program says so in its own words and exits with 1.
 add_test(NAME pelvaro_without_display COMMAND ${CMAKE_CURRENT_LIST_DIR}/gui/run_without_display.sh $<TARGET_FILE:pelvaro>)
 set_tests_properties(pelvaro_without_display PROPERTIES LABELS app TIMEOUT 60)

@@ -301,6 +301,32 @@ TEST_F(MainFormTest, LoadModelReportsAFileThatCannotBeOpenedAndKeepsObjectZero)
 
 // A file that opens but gives nothing to show is reported as one that cannot
 // be opened is, and the scene stays as it was.
+// `pelvaro | head`: the pipe's reader has gone before Load Model, so the
+// trace cannot arrive; the load still shows the model and the window goes on.
+// (GTK's file chooser ignores SIGPIPE once shown; FLTK's own, taken where
+// GTK is missing, does not.) In a child process: what it changes, standard
+// output and a signal's handling, is the whole program's.
+TEST_F(MainFormTest, LoadModelIntoAPipeWithoutReaderKeepsTheWindow)
+{
+    const std::string model = ModelPath("jeep1.3ds");
+    REQUIRE_MODEL(model);
+    form_->Dialogs.OpenModel = [&](std::string& name) {
+        name = model;
+        return true;
+    };
+    EXPECT_EXIT(
+        {
+            int ends[2];
+            if (pipe(ends) != 0 || dup2(ends[1], STDOUT_FILENO) < 0) _exit(2);
+            close(ends[0]);   // no reader left
+            close(ends[1]);
+            ChooseWindowTrace();
+            form_->Button9Click();
+            _exit(form_->Model.ObjectPool[0]->FaceCount == 2032 && messages_.empty() ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(MainFormTest, LoadModelReportsAFileWithoutFacesAndKeepsTheScene)
 {
     const std::string empty = ::testing::TempDir() + "pelvaro-form-empty-" + std::to_string(getpid()) + ".3ds";
@@ -320,9 +346,16 @@ TEST_F(MainFormTest, LoadModelReportsAFileWithoutFacesAndKeepsTheScene)
     EXPECT_EQ(SceneObjectCount(), 10);
 }
 
-TEST_F(MainFormDialogs, ModelFilterMatchesDotThreeDsInAnyCase)
+// FLTK's choosers, GTK's and its own, show a filter "Name\tPattern" as
+// "Name(Pattern)": here the designed "3D studio files (*.3DS)". Its pattern
+// takes .3ds in any letter case.
+TEST_F(MainFormDialogs, ModelFilterIsShownAsDesignedAndMatchesDotThreeDsInAnyCase)
 {
-    EXPECT_EQ(std::string(ModelFileFilter), std::string("3D studio files (*.3DS)\t") + ModelFilePattern);
+    const std::string filter = ModelFileFilter;
+    const size_t tab = filter.find('\t');
+    ASSERT_NE(tab, std::string::npos);
+    EXPECT_EQ(filter.substr(0, tab) + "(" + filter.substr(tab + 1) + ")", "3D studio files (*.3DS)");
+    EXPECT_EQ(filter.substr(tab + 1), ModelFilePattern);
     for (const char* name : {"a.3ds", "b.3DS", "c.3Ds", "d.3dS"})
         EXPECT_TRUE(fl_filename_match(name, ModelFilePattern)) << name;
     for (const char* name : {"e.3dsx", "f.obj", "g3ds", "h.3d"})
