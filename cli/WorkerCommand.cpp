@@ -111,6 +111,7 @@ private:
         MeasureFrames(s.app->Model, s.target.get(), s.measure, &s.run, nullptr);
         Json answer{{"scene", id}};
         answer.update(RunJson(s.run.figures));
+        for (const char* session : {"round", "cpu", "start_seconds", "probe_ms"}) answer.erase(session);   // the asker's
         return answer;
     }
 
