@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "measure/CheckedOutput.h"
+#include "measure/Machine.h"
 #include "cli/Commands.h"
 
 std::map<std::string, AddCommandFn>& CommandRegistry()
@@ -34,6 +35,15 @@ int CheckStandardOutput(const CLI::App& app, int status)
     return 1;
 }
 
+// "pelvaro-cli 1.0.0 (git 4625e86)": the release, and the commit built from
+// when the build knew it.
+std::string VersionLine()
+{
+    std::string line = std::string("pelvaro-cli ") + PELVARO_RELEASE;
+    if (std::string(PelvaroVersion).rfind("unknown", 0) != 0) line += std::string(" (git ") + PelvaroVersion + ")";
+    return line;
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -43,12 +53,17 @@ int main(int argc, char** argv)
     // parser's stream. A terminal keeps its line buffering.
     static char outputBuffer[1 << 16];
     if (isatty(STDOUT_FILENO) == 0) std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-    CLI::App app{"pelvaro-cli: the Pelvaro software 3D engine without a window"};
+    const std::string version = VersionLine();
+    CLI::App app{version + ": the Pelvaro software 3D engine without a window"};
+    app.set_version_flag("--version", version, "Print the version and exit");
     app.require_subcommand(1);
     int exitStatus = 0;
     for (auto& [name, add] : CommandRegistry()) add(app, &exitStatus);
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForVersion&) {
+        std::printf("%s\n", version.c_str());   // through stdio, so that a failed write keeps its reason
+        return CheckStandardOutput(app, 0);
     } catch (const CLI::ParseError& e) {
         int status = app.exit(e);
         return CheckStandardOutput(app, status == 0 ? 0 : 2);   // usage errors exit with 2

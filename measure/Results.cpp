@@ -237,36 +237,6 @@ bool ReadResultJson(const nlohmann::json& doc, const std::string& path, ResultFi
     return true;
 }
 
-bool ReadBenchRun(const std::string& text, RunFigures* run, std::string* error)
-{
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        *error = "its bench --json output is not a JSON object";
-        return false;
-    }
-    const int schema = NumberOr(doc, "schema", 0);
-    auto scenes = doc.find("scenes");
-    if ((schema != 1 && schema != 2) || scenes == doc.end() || !scenes->is_array() || scenes->size() != 1 ||
-        !(*scenes)[0].is_object()) {
-        *error = "its bench --json output is not a result of schema 1 or 2 with one scene";
-        return false;
-    }
-    const nlohmann::json& scene = (*scenes)[0];
-    std::vector<double> runMs;
-    if (!ReadRunMedians(scene, schema, &runMs) || runMs.size() != 1) {
-        *error = "its bench --json output lacks the run's median frame time";
-        return false;
-    }
-    run->medianMs = runMs[0];
-    const nlohmann::json& figures = schema == 1 ? doc : scene["runs"][0];
-    run->frames = NumberOr(figures, "frames", 0);
-    run->elapsedMs = NumberOr(figures, "elapsed_ms", 0);
-    run->windowRateFps = NumberOr(figures, schema == 1 ? "fps" : "window_rate_fps", -1.0);
-    run->lastFaces = NumberOr(figures, "faces_last_frame", 0u);
-    run->facesPerFrame = NumberOr(figures, "faces_per_frame", 0.0);
-    return true;
-}
-
 bool WriteJsonFile(const std::string& path, const Json& doc, std::string* error)
 {
     const std::string text = doc.dump(2) + "\n";

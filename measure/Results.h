@@ -118,6 +118,3 @@ bool ReadResultJson(const nlohmann::json& doc, const std::string& name, ResultFi
 // The document written checked, two-space indented; false with one line in *error.
 bool WriteJsonFile(const std::string& path, const nlohmann::ordered_json& doc, std::string* error);
 
-// The one run of a bench --json document printed by a pelvaro-cli (of schema
-// 1 or 2), as a --baseline build's run reports it. False with the reason.
-bool ReadBenchRun(const std::string& text, RunFigures* run, std::string* error);

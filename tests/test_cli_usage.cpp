@@ -1,0 +1,31 @@
+// pelvaro-cli's first words to a new user, as they run it: --version, and
+// the version again at the head of --help.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/support/CliRunner.h"
+
+namespace {
+
+// One line: the program, its release and, built from a checkout, the commit.
+TEST(CliUsage, VersionIsOneLineThatHelpBeginsWithToo)
+{
+    const RunResult version = RunCli("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_TRUE(std::regex_match(version.out, std::regex(R"(pelvaro-cli \d+\.\d+\.\d+( \(git [0-9a-z.-]+\))?\n)")))
+        << version.out;
+    const RunResult help = RunCli("--help");
+    EXPECT_EQ(help.status, 0);
+    const std::string line = version.out.substr(0, version.out.size() - 1);
+    EXPECT_EQ(help.out.rfind(line + ": ", 0), 0u) << help.out.substr(0, help.out.find('\n'));
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+
+    const RunResult full = RunCli("--version >/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "pelvaro-cli: cannot write standard output: No space left on device\n");
+}
+
+}   // namespace
