@@ -22,7 +22,8 @@ struct BenchOptions {
     SceneOptions scene;
     ContextOptions context;
     MeasureOptions measure;
-    int repeat = 1;
+    int repeat = 1;      // runs; with --baseline, pairs
+    int turnFrames = 0;  // with --baseline: --frames given, the frames of every turn
     uint64_t seed = 0;   // 0: a new one
     int pinCpu = -1;     // --pin-cpu; -1: rotate through the CPUs
     bool json = false;
@@ -33,6 +34,10 @@ struct BenchOptions {
     std::string baseline;         // --baseline OTHER/pelvaro-cli
     double failIfSlower = -1.0;   // --fail-if-slower PCT; < 0: not asked
 };
+
+// Pairs of runs against a baseline when --repeat does not say: the pairs'
+// ratios need a few dozen to judge a change of a few per cent.
+constexpr int BaselinePairs = 30;
 
 double PerFrame(double total, int frames) { return frames > 0 ? total / frames : 0.0; }
 
@@ -125,6 +130,7 @@ int RunBench(BenchOptions o)
     b.noDraw = o.measure.noDraw;
     b.compare = o.compare;
     b.session.rounds = o.repeat;
+    b.session.turnFrames = o.turnFrames;
     b.session.seed = o.seed;
     b.session.onlyCpu = o.pinCpu;
     b.session.baseline = o.baseline;
@@ -146,7 +152,7 @@ int RunBench(BenchOptions o)
         if (out.compared) PrintComparison(stdout, out.comparison);
     }
     for (const std::string& note : out.notes) std::fprintf(stderr, "pelvaro-cli bench: %s\n", note.c_str());
-    const std::string noise = NoiseVerdict(f.spread);
+    const std::string noise = out.session.pairing == Pairing::Turns ? "" : NoiseVerdict(f.spread);   // as in out.noise
     if (!noise.empty()) std::fprintf(stderr, "pelvaro-cli bench: %s; %s\n", noise.c_str(), NoiseHint().c_str());
     if (!o.plot.empty() && median != nullptr) {
         std::vector<double> frameMs;
@@ -200,34 +206,18 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
         "--fail-if-slower finds the scene judged slower by more than PCT.");
     AddSceneOptions(cmd, &options->scene);
     AddContextOptions(cmd, &options->context);
-    MeasureOptions& m = options->measure;
-    CLI::Option* frames = cmd->add_option("--frames", m.frames, "Frames to measure in each run")
-                              ->check(CLI::Range(1, 100000000))
-                              ->capture_default_str();
-    cmd->add_option("--seconds", m.seconds, "Measure each run for this many seconds instead of a frame count")
-        ->check(CLI::Range(0.001, 1000000.0))
-        ->excludes(frames);
-    cmd->add_option("--warmup", m.warmup, "Frames run before each run's measurement starts")
-        ->check(CLI::Range(0, 100000000))
-        ->capture_default_str();
-    cmd->add_option("--repeat", options->repeat,
-                    "Independent runs of the scene, one per round, each set up afresh after its own warm-up")
-        ->check(CLI::Range(1, 1000))
-        ->capture_default_str();
+    AddMeasureOptions(cmd, &options->measure);
+    CLI::Option* repeat =
+        cmd->add_option("--repeat", options->repeat,
+                        "Independent runs of the scene, one per round, each set up afresh after its own warm-up "
+                        "(with --baseline: pairs, default " + std::to_string(BaselinePairs) + ")")
+            ->check(CLI::Range(1, 1000))
+            ->capture_default_str();
     cmd->add_option("--seed", options->seed, "Seed of the rounds' order (printed and stored; replays a session)")
         ->check(CLI::Range(uint64_t(1), uint64_t(UINT64_MAX)));
     cmd->add_option("--pin-cpu", options->pinCpu,
                     "Pin the engine's thread to this CPU for every run (default: each allowed CPU in turn)")
         ->check(CLI::Range(0, 4095));
-    CLI::Option* noDraw =
-        cmd->add_flag("--no-draw", m.noDraw, "Skip the OpenGL drawing: the engine's pipeline alone, no GL needed");
-    AddDrawOption(cmd, &m.submission);
-    cmd->get_option("--draw")->excludes(noDraw);
-    cmd->add_option_function<std::string>(
-           "--complete", [&m](const std::string& name) { ParseFrameCompletion(name, &m.completion); },
-           "End each frame with glFinish (finish, default) or glFlush (flush: the fill overlaps the next frame)")
-        ->check(CLI::IsMember({"finish", "flush"}))
-        ->excludes(noDraw);
     cmd->add_flag("--json", options->json, "Print the result (schema 2, as suite --out writes) on stdout");
     cmd->add_option("--label", options->label, "A short name for this result, stored in it (for report)");
     cmd->add_option("--export-markdown", options->exportMarkdown,
@@ -239,15 +229,18 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
         cmd->add_option("--compare", options->compare, "Compare with a result of bench --json or suite --out");
     CLI::Option* baseline =
         cmd->add_option("--baseline", options->baseline,
-                        "Compare with another pelvaro-cli, its runs interleaved with this build's in each round")
+                        "Compare with another pelvaro-cli, the two taking turns in pairs on one CPU")
             ->excludes(compare)
             ->excludes(plot);
     cmd->add_option("--fail-if-slower", options->failIfSlower,
                     "With --compare or --baseline: exit 3 when the scene is judged slower by more than PCT per cent")
         ->check(CLI::Range(0.0, 100.0));
-    cmd->callback([options, exitStatus, compare, baseline] {
+    CLI::Option* frames = cmd->get_option("--frames");
+    cmd->callback([options, exitStatus, compare, baseline, repeat, frames] {
         if (options->failIfSlower >= 0.0 && compare->count() == 0 && baseline->count() == 0)
             throw CLI::ValidationError("--fail-if-slower", "needs --compare or --baseline");
+        if (baseline->count() > 0 && repeat->count() == 0) options->repeat = BaselinePairs;
+        if (baseline->count() > 0 && frames->count() > 0) options->turnFrames = options->measure.frames;
         *exitStatus = RunBench(*options);
     });
 }

@@ -39,16 +39,16 @@ constexpr int QuickDivisor = 10, QuickRounds = 3;
 // The whole suite's time budget. The rounds of every scene fill PlannedShare
 // of it: at least the asked rounds, then more whole rounds while one still
 // fits, up to MaxRounds (each run ends at its frames, or at its share of the
-// asked rounds: a cap for machines several times slower than this one). The
-// rest goes to further rounds of the scenes that a comparison cannot yet judge.
+// asked rounds: a cap for machines several times slower than this one).
 constexpr double BudgetSeconds = 170.0, QuickBudgetSeconds = 8.0, PlannedShare = 0.75;
-constexpr int MaxRounds = 30, MaxExtraRounds = 5;
-// Against a baseline build every run is a process of its own and the rounds
-// run both builds: the signed-rank test needs eight rounds to reach 1 %, and
-// the runs measure half the frames, so that the whole takes about twice a
-// suite's time.
+constexpr int MaxRounds = 30;
+// Against a baseline build with the worker command: a fixed number of pairs
+// of turns per scene (13 scenes x 60 pairs x 2 turns of about TurnMs: some 65 s
+// of turns, well within twice a suite's time). Against an older baseline every
+// run is a whole process and the rounds run both builds: 8 rounds of half the
+// frames, about twice a suite's time.
+constexpr int BaselinePairs = 60, QuickBaselinePairs = 6;
 constexpr int BaselineRounds = 8, BaselineDivisor = 2;
-constexpr double BaselineBudgetFactor = 2.0;
 
 // The fixed list: the three layouts in each shading with the dodecahedron and
 // Rotate on; the other four solids at "1000 Objects", flat (the dodecahedron's
@@ -152,7 +152,10 @@ SuitePlot PlotOf(const SuiteOptions& o, const BenchmarkOutcome& out)
     return plot;
 }
 
-int RunSuite(SuiteOptions o, int rounds, bool fill)
+// rounds: rounds, or pairs with a baseline; processRounds: the rounds of a
+// baseline without the worker command (0: rounds); fill: more whole rounds
+// within the budget.
+int RunSuite(SuiteOptions o, int rounds, int processRounds, bool fill)
 {
     std::string error;
     HeadlessGLContext context;
@@ -167,12 +170,10 @@ int RunSuite(SuiteOptions o, int rounds, bool fill)
     b.session.seed = o.seed;
     b.session.baseline = o.baseline;
     b.session.context = o.context;
-    b.session.budgetSeconds = o.frames > 0 ? 0.0
-                                           : (o.quick ? QuickBudgetSeconds : BudgetSeconds) *
-                                                 (o.baseline.empty() ? 1.0 : BaselineBudgetFactor);
-    b.session.maxExtraRounds = MaxExtraRounds;
+    b.session.processRounds = processRounds;
+    b.session.turnFrames = o.frames;
     if (fill) {
-        b.session.fillSeconds = b.session.budgetSeconds * PlannedShare;
+        b.session.fillSeconds = (o.quick ? QuickBudgetSeconds : BudgetSeconds) * PlannedShare;
         b.session.maxRounds = MaxRounds;
     }
     b.options = OptionsJson(o, rounds);
@@ -219,15 +220,21 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "the frame spent in the engine's stages. score = the geometric mean of the scenes' headline fps.\n"
         "--compare OLD.json and --baseline OTHER/pelvaro-cli judge every scene and the score as bench does\n"
         "(a permutation test at 1 %, a change of at least 35 % against a file or 3 % against a baseline, a 99 %\n"
-        "interval); a scene still undecided after the planned rounds is run again while the budget lasts.\n"
-        "With --baseline every run is a process of its\n"
-        "own, the two builds taking turns on the same CPU in each round, 8 rounds of half the frames (the\n"
-        "signed-rank test needs 8 rounds to reach 1 %; about twice the suite's time).\n"
+        "interval).\n"
+        "With --baseline both builds stay resident as workers pinned to one CPU (the last allowed), every\n"
+        "scene set up and warmed up in each, and take turns: a round is one pair of turns per scene, in the\n"
+        "round's order, which build goes first drawn from the seed for each pair, each turn the scene's next\n"
+        "frames along its camera path, about " + std::to_string(int(TurnMs)) + " ms of them (--frames N: N a turn), both builds the same\n"
+        "frames; a probe of the machine before each pair. " + std::to_string(BaselinePairs) + " pairs per scene (" +
+        std::to_string(QuickBaselinePairs) + " with --quick, N with\n"
+        "--repeat N), fixed before the first. A baseline without the worker command runs each run as a\n"
+        "whole process instead, " + std::to_string(BaselineRounds) + " rounds of half the frames (" +
+        std::to_string(QuickRounds) + " with --quick, N with --repeat N).\n"
         "--fail-if-slower PCT exits 3 when a scene or the score is judged slower by more than PCT.");
     CLI::Option* repeat =
         cmd->add_option("--repeat", options->repeat,
-                        "Rounds: runs per scene, exactly (default: at least 6, 3 with --quick, 8 with --baseline, and "
-                        "more while the budget allows)")
+                        "Rounds: runs per scene, exactly (default: at least 6, 3 with --quick, and more while the "
+                        "budget allows; with --baseline: pairs per scene, " + std::to_string(BaselinePairs) + ")")
             ->check(CLI::Range(1, 1000));
     cmd->add_option("--seed", options->seed, "Seed of the rounds' order (printed and stored; replays a session)")
         ->check(CLI::Range(uint64_t(1), uint64_t(UINT64_MAX)));
@@ -250,7 +257,7 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         cmd->add_option("--compare", options->compare, "Compare with a result of suite --out or bench --json");
     CLI::Option* baseline =
         cmd->add_option("--baseline", options->baseline,
-                        "Compare with another pelvaro-cli, its runs interleaved with this build's in each round")
+                        "Compare with another pelvaro-cli, the two taking turns in pairs on one CPU")
             ->excludes(compare);
     cmd->add_option("--fail-if-slower", options->failIfSlower,
                     "With --compare or --baseline: exit 3 when a scene or the score is judged slower by more than PCT "
@@ -259,11 +266,15 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
     cmd->callback([options, exitStatus, compare, baseline, quick, repeat] {
         if (options->failIfSlower >= 0.0 && compare->count() == 0 && baseline->count() == 0)
             throw CLI::ValidationError("--fail-if-slower", "needs --compare or --baseline");
-        int rounds = options->repeat;
-        if (repeat->count() == 0 && quick->count() > 0) rounds = QuickRounds;
-        else if (repeat->count() == 0 && !options->baseline.empty()) rounds = BaselineRounds;
+        const bool paired = !options->baseline.empty();
+        int rounds = options->repeat, processRounds = 0;
+        if (repeat->count() == 0 && paired) {
+            rounds = quick->count() > 0 ? QuickBaselinePairs : BaselinePairs;
+            processRounds = quick->count() > 0 ? QuickRounds : BaselineRounds;
+        } else if (repeat->count() == 0 && quick->count() > 0)
+            rounds = QuickRounds;
         // Rounds given with --repeat are all there is; otherwise more fill the budget.
-        *exitStatus = RunSuite(*options, rounds, repeat->count() == 0 && options->frames <= 0);
+        *exitStatus = RunSuite(*options, rounds, processRounds, repeat->count() == 0 && options->frames <= 0 && !paired);
     });
 }
 

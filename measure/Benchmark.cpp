@@ -2,6 +2,7 @@
 #include "measure/Benchmark.h"
 
 #include "measure/Machine.h"
+#include "measure/Probe.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -14,32 +15,15 @@ bool RunBenchmark(const std::vector<SessionScene>& scenes, const BenchmarkOption
     ResultFile old;
     if (!o.compare.empty() && !ReadResultFile(o.compare, &old, error)) return false;
     const bool suite = o.command == "suite";
-    // A scene still needs runs while the comparison cannot tell.
-    NeedsRuns needsRuns;
-    if (!o.compare.empty())
-        needsRuns = [&](size_t i, const std::vector<RunRecord>& own, const std::vector<RunRecord>&) {
-            for (const ComparedScene& before : old.scenes)
-                if (before.name == scenes[i].name) {
-                    std::vector<RunFigures> runs;
-                    for (const RunRecord& r : own) runs.push_back(r.figures);
-                    return EstimateRatio({SampleAgainst(runs, before)}).verdict == Verdict::Undecided;
-                }
-            return false;
-        };
-    else if (!o.session.baseline.empty())
-        needsRuns = [](size_t, const std::vector<RunRecord>& own, const std::vector<RunRecord>& baseline) {
-            std::vector<RunFigures> a, b;
-            for (const RunRecord& r : own) a.push_back(r.figures);
-            for (const RunRecord& r : baseline) b.push_back(r.figures);
-            return EstimateRatio({SampleAgainstBaseline(a, b)}).verdict == Verdict::Undecided;
-        };
     out->date = UtcDate();
-    if (!RunSession(scenes, o.session, progress, needsRuns, &out->session, error)) return false;
+    if (!RunSession(scenes, o.session, progress, &out->session, error)) return false;
     out->notes = out->session.notes;
     for (size_t i = 0; i < scenes.size(); i++) {
         SceneFigures f = FiguresOf(scenes[i].name, scenes[i].scene, scenes[i].measure, out->session.own[i]);
         for (const RunRecord& r : out->session.baseline[i]) f.baselineRuns.push_back(r.figures);
-        const std::string verdict = NoiseVerdict(f.spread);
+        // Turns draw different stretches of the camera path by design: only
+        // runs of the same frames can disagree.
+        const std::string verdict = out->session.pairing == Pairing::Turns ? "" : NoiseVerdict(f.spread);
         if (!verdict.empty()) out->noise.push_back(f.name + ": " + verdict);
         out->scenes.push_back(std::move(f));
     }
@@ -59,6 +43,7 @@ Json ResultDocument(const BenchmarkOptions& o, const BenchmarkOutcome& out)
     Json scenes = Json::array();
     for (const SceneFigures& s : out.scenes) scenes.push_back(SceneJson(s));
     Json doc{{"schema", ResultSchema},
+             {"probe_version", ProbeVersion},   // runs[].probe_ms compare only within one version
              {"command", o.command},
              {"version", PelvaroVersion},
              {"label", o.label.empty() ? Json(nullptr) : Json(o.label)},
@@ -66,6 +51,7 @@ Json ResultDocument(const BenchmarkOptions& o, const BenchmarkOutcome& out)
              {"duration_seconds", out.session.seconds},
              {"seed", o.session.seed},
              {"rounds", out.session.rounds},
+             {"pairing", PairingName(out.session.pairing) ? Json(PairingName(out.session.pairing)) : Json(nullptr)},
              {"headline", HeadlineDefinition},
              {"machine", MachineJson(o.noDraw)},
              {"options", o.options},

@@ -32,8 +32,7 @@ struct BenchmarkOutcome {
 };
 
 // Reads the file to compare with first (a bad file ends the work before any
-// run), runs the session (with further rounds, within its budget, for the
-// scenes still undecided), and makes the figures. False with one line in
+// run), runs the session, and makes the figures. False with one line in
 // *error.
 bool RunBenchmark(const std::vector<SessionScene>& scenes, const BenchmarkOptions& options, SessionProgress* progress,
                   BenchmarkOutcome* outcome, std::string* error);

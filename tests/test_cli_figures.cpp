@@ -128,9 +128,9 @@ TEST(CliFigures, BenchCompareVerdictsAndExitStatuses)
     }
 }
 
-// The same build as its own baseline: its runs and the baseline's alternate in
-// each round, each in a process of its own pinned to the round's CPU.
-TEST(CliFigures, BenchBaselineRunsBothBuildsInTheSameRounds)
+// The same build as its own baseline (how the pairs line up: test_cli_pairs):
+// the comparison is paired, and four pairs are too few to judge.
+TEST(CliFigures, BenchBaselineOfFourPairsIsTooFewToJudge)
 {
     const RunResult run = RunCli(std::string("bench --frames 10 --repeat 4 --json --baseline ") + PELVARO_CLI);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -138,18 +138,7 @@ TEST(CliFigures, BenchBaselineRunsBothBuildsInTheSameRounds)
     const Json& scene = doc["scenes"][0];
     ASSERT_EQ(scene["runs"].size(), 4u);
     ASSERT_EQ(scene["baseline_runs"].size(), 4u);
-    // Over four rounds each build goes first and second on each CPU.
-    std::set<std::pair<int, bool>> cpuAndOrder;
-    for (size_t i = 0; i < 4; i++) {
-        const Json &own = scene["runs"][i], &other = scene["baseline_runs"][i];
-        EXPECT_EQ(own["round"], other["round"]);
-        EXPECT_EQ(own["cpu"], other["cpu"]);
-        EXPECT_GT(other["median_ms"].get<double>(), 0);
-        if (own["cpu"].is_number())
-            cpuAndOrder.insert({own["cpu"].get<int>(), own["start_seconds"] < other["start_seconds"]});
-    }
-    EXPECT_EQ(cpuAndOrder.size(), 2 * std::min<size_t>(2, doc["machine"]["allowed_cpus"].size()));
-    EXPECT_TRUE(scene["frame_ms"].is_null());   // the frames were recorded in the other processes
+    EXPECT_TRUE(scene["frame_ms"].is_null());   // the frames were recorded in the workers
     const Json& c = doc["comparison"];
     EXPECT_EQ(c["paired"], true);
     EXPECT_EQ(c["baseline"], PELVARO_CLI);

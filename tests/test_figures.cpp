@@ -1,6 +1,7 @@
 // The figures behind bench and suite: statistics on known series, verdicts
 // on runs of a known truth and on result files written here, the rounds'
 // order, plots read back as their format.
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "measure/ChildBuild.h"
 #include "measure/Compare.h"
 #include "measure/FrameStats.h"
 #include "measure/Machine.h"
@@ -307,7 +309,7 @@ TEST(Compare, BaselineRunOfEitherSchema)
     RunFigures run;
     std::string error;
     EXPECT_FALSE(ReadBenchRun("pelvaro-cli 0.9", &run, &error));
-    EXPECT_FALSE(ReadBenchRun(R"({"schema":2,"scenes":[{"runs":[{}]}]})", &run, &error));
+    EXPECT_FALSE(ReadBenchRun(R"({"schema":2,"command":"bench","scenes":[{"name":"s","runs":[{}]}]})", &run, &error));
     EXPECT_NE(error.find("median frame time"), std::string::npos) << error;
 }
 
@@ -326,10 +328,9 @@ TEST(Session, RoundOrderIsAPermutationTheSeedReplays)
     EXPECT_NE(RoundOrder(13, 12345, 1), RoundOrder(13, 54321, 1));
 }
 
-// Real runs without drawing: every planned round runs every scene once, on
-// CPUs in turn; then further rounds run only the scenes that still need
-// runs, until they stop needing them or the extra rounds run out.
-TEST(Session, PlannedRoundsThenOnlyTheScenesThatNeedRuns)
+// Real runs without drawing: every round runs every scene once, on the CPUs in
+// turn, each run with the machine probe made just before it.
+TEST(Session, EveryRoundRunsEverySceneOnTheCpusInTurnWithAProbe)
 {
     SceneOptions one;
     one.layout = 1;
@@ -338,41 +339,53 @@ TEST(Session, PlannedRoundsThenOnlyTheScenesThatNeedRuns)
     m.noDraw = true;
     const std::vector<SessionScene> scenes{{"a", one, m}, {"b", one, m}, {"c", one, m}};
     SessionOptions o;
-    o.rounds = 2;
+    o.rounds = 3;
     o.seed = 5;
-    o.budgetSeconds = 600;
-    o.maxExtraRounds = 3;
-    std::vector<int> asked(scenes.size());
-    const NeedsRuns needs = [&asked](size_t i, const std::vector<RunRecord>& own, const std::vector<RunRecord>&) {
-        asked[i]++;
-        return i == 0 || (i == 1 && own.size() < 3);   // a: always; b: one more run; c: none
-    };
     SessionResult result;
     std::string error;
-    ASSERT_TRUE(RunSession(scenes, o, nullptr, needs, &result, &error)) << error;
-    EXPECT_EQ(result.own[0].size(), 5u);   // 2 planned + 3 extra
-    EXPECT_EQ(result.own[1].size(), 3u);
-    EXPECT_EQ(result.own[2].size(), 2u);
-    EXPECT_EQ(result.rounds, 5);
+    ASSERT_TRUE(RunSession(scenes, o, nullptr, &result, &error)) << error;
+    EXPECT_EQ(result.rounds, 3);
+    EXPECT_EQ(result.pairing, Pairing::None);
     const std::vector<int> cpus = AllowedCpus();
     for (size_t i = 0; i < scenes.size(); i++) {
-        int round = 0;
-        for (const RunRecord& r : result.own[i]) {
-            EXPECT_GT(r.figures.round, round);
-            round = r.figures.round;
-            EXPECT_EQ(r.figures.frames, 3);
-            if (cpus.empty()) continue;
-            // Each scene turns through the CPUs from one round to the next.
-            EXPECT_EQ(r.figures.cpu, cpus[(size_t(r.figures.round) + i) % cpus.size()]);
+        ASSERT_EQ(result.own[i].size(), 3u);
+        for (size_t k = 0; k < 3; k++) {
+            const RunFigures& r = result.own[i][k].figures;
+            EXPECT_EQ(r.round, int(k) + 1);
+            EXPECT_EQ(r.frames, 3);
+            EXPECT_TRUE(std::isfinite(r.probeMs) && r.probeMs > 0.0) << r.probeMs;
+            if (!cpus.empty()) {
+                EXPECT_EQ(r.cpu, cpus[(size_t(r.round) + i) % cpus.size()]);
+            }
         }
         EXPECT_TRUE(result.baseline[i].empty());
     }
-    // Without a budget no further round runs and nothing is asked.
-    o.budgetSeconds = 0;
-    asked.assign(scenes.size(), 0);
-    ASSERT_TRUE(RunSession(scenes, o, nullptr, needs, &result, &error)) << error;
-    EXPECT_EQ(result.own[0].size(), 2u);
-    EXPECT_EQ(asked, std::vector<int>(scenes.size(), 0));
+}
+
+// A worker command line reads back, through the parser the worker reads it
+// with, as the words it was made of; what a line cannot carry is refused.
+TEST(Session, WorkerCommandLineReadsBackAsItsWords)
+{
+    struct Case {
+        std::vector<std::string> words;
+        bool carried;
+    };
+    const Case cases[] = {
+        {{"scene", "0", "--layout", "10", "--rotate"}, true},
+        {{"--model", "/models/a b.3ds", "--fit"}, true},
+        {{"--model", "'quoted'.3ds"}, true},
+        {{"--model", "it's here.3ds"}, true},
+        {{"--color", ""}, true},
+        {{"--model", "say \"hi\".3ds"}, false},
+        {{"--model", "a\nb.3ds"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        std::string line, error;
+        ASSERT_EQ(WorkerCommandLine(c.words, &line, &error), c.carried) << error;
+        if (c.carried) EXPECT_EQ(CLI::detail::split_up(line), c.words) << line;
+        else EXPECT_NE(error.find(c.words.back()), std::string::npos) << error;
+    }
 }
 
 FramePlot SampleFramePlot(std::vector<double>& frames)
