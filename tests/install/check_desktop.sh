@@ -109,7 +109,7 @@ completion="$prefix/share/bash-completion/completions/pelvaro-cli"
 mkdir -p "$work/files/folder"
 touch "$work/files/model.3ds" "$work/files/old.json"
 cases=(
-    "|bench render report suite trace validate"
+    "|bench render report suite trace validate worker"
     "ren|render"
     "bench --lay|--layout"
     "bench --layout |1000 10 1"
