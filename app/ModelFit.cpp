@@ -49,3 +49,10 @@ void FitModel(T3DObject& object, float radius)
     object.ComputeVertexNormals(1.0f);
     object.Radius = newRadius;
 }
+
+// The world matrix turns by -Rotation.z, -Rotation.y, then -Rotation.x: about
+// the vertical first, then about the camera's horizontal axis.
+void TurnToThreeQuarterView(T3DObject& object)
+{
+    object.Rotate(float(-ThreeQuarterElevation), float(-ThreeQuarterAzimuth), 0.0f);
+}

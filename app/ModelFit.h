@@ -19,3 +19,13 @@ float FitRadiusFor(int layoutIndex, float orbitRadius);
 // the new greatest distance (Radius otherwise only grows, and the view test
 // needs the new, smaller or larger, sphere). An empty mesh is left alone.
 void FitModel(T3DObject& object, float radius);
+
+// The three-quarter view of a model, as thumbnails of 3D files are usually
+// drawn: the model turned as a camera would see it from ThreeQuarterAzimuth
+// to its side and ThreeQuarterElevation above it, with the light going along
+// with the camera, so that the faces toward the camera are lit as in the
+// front view. The turn is added to the object's Rotation (about its own
+// centre; a fitted model's centre is the origin).
+constexpr double ThreeQuarterAzimuth = 0.785398;     // 45 degrees, to the model's right
+constexpr double ThreeQuarterElevation = 0.523599;   // 30 degrees above its front
+void TurnToThreeQuarterView(T3DObject& object);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "cli/Commands.h"
+#include "app/ModelFit.h"
 #include "cli/Options.h"
 #include "measure/CheckedOutput.h"
 #include "measure/PanelContext.h"
@@ -24,13 +25,17 @@ struct RenderOptions {
     std::string text;   // drawn over the picture with both font kinds when not empty
     DrawSubmission submission = DrawSubmission::PerFace;
     int size = 0;   // the picture scaled down to fit size x size; 0: 640 x 480 as drawn
+    std::string view = "front";   // "three-quarter": the model turned as seen from above and to one side
 };
 
 int RunRender(const RenderOptions& o)
 {
     auto app = std::make_unique<HeadlessApp>();
     std::string error;
+    if (o.view != "front" && o.scene.model.empty())
+        return CommandError("render", "--view " + o.view + " shows a model: give it with --model FILE", ExitUsage);
     if (!ApplyScene(o.scene, app.get(), &error)) return CommandError("render", error);
+    if (o.view == "three-quarter") TurnToThreeQuarterView(*app->Model.ObjectPool[0]);
     HeadlessGLContext context;
     if (!CreatePanelContext(&context, o.context, &error))
         return CommandError("render", "no headless OpenGL context: " + error);
@@ -76,6 +81,12 @@ void AddRenderCommand(CLI::App& app, int* exitStatus)
                     "Scale the picture down to fit N x N pixels, its 4:3 shape kept (128: 128 x 96), as a "
                     "thumbnail; a size of 640 or more leaves it as drawn")
         ->check(CLI::Range(1, 100000));
+    cmd->add_option("--view", options->view,
+                    "front: the scene as the window's camera sees it; three-quarter: the model (--model)\n"
+                    "turned as a camera sees it from 45 degrees to its side and 30 above, the light\n"
+                    "going along, as thumbnails of 3D files are drawn")
+        ->check(CLI::IsMember({"front", "three-quarter"}))
+        ->capture_default_str();
     cmd->callback([options, exitStatus] { *exitStatus = RunRender(*options); });
 }
 

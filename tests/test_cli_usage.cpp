@@ -1,5 +1,6 @@
-// pelvaro-cli's first words to a new user, as they run it: --version, and
-// the version again at the head of --help.
+// pelvaro-cli's first words to a new user, as they run it: --version, the
+// version again at the head of --help, and what render says of a view it
+// cannot draw.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -26,6 +27,27 @@ TEST(CliUsage, VersionIsOneLineThatHelpBeginsWithToo)
     const RunResult full = RunCli("--version >/dev/full");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "pelvaro-cli: cannot write standard output: No space left on device\n");
+}
+
+// The three-quarter view turns a model; without one there is nothing to turn.
+TEST(CliUsage, RenderViewOtherThanFrontNeedsAModel)
+{
+    struct Case {
+        const char* args;
+        const char* err;   // its start
+    };
+    const Case cases[] = {
+        {"render --view three-quarter --out /dev/null",
+         "pelvaro-cli render: --view three-quarter shows a model: give it with --model FILE\n"},
+        {"render --view side --model x.3ds --out /dev/null", "--view: side not in {front,three-quarter}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult run = RunCli(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 }   // namespace

@@ -6,8 +6,9 @@
 #   a console ROM named .3ds and a text file named .3ds are not models;
 # - the thumbnailer: its Exec line run as a thumbnailer runs it (%i, %o, %s
 #   substituted and shell-quoted) on real models at 128 and 256 pixels, one
-#   with a space in its name: a PNG of the size asked for, 4:3, not black
-#   (a flat plane seen edge on lights 2 % of it);
+#   with a space in its name: a PNG of the size asked for, 4:3, neither empty
+#   nor a sliver (a flat plane seen edge on, as the front view showed it, is
+#   a line 6 pixels high at 128);
 # - the AppStream metainfo: valid for appstreamcli, its launchable installed;
 # - bash completion: pelvaro-cli's commands, options, option values and file
 #   names, from the completion function itself.
@@ -86,8 +87,12 @@ if [ ${#real[@]} -gt 0 ]; then
             thumbnail "$f" "$out" "$size" || { fail "thumbnailer on $(basename "$f"): $(cat "$work/thumbnailer.log")"; continue; }
             got=$(identify -format '%w x %h' "$out" 2>&1)
             [ "$got" = "$want" ] || fail "thumbnail of $(basename "$f") at $size is $got, not $want"
-            lit=$(convert "$out" -colorspace Gray -threshold 3% -format '%[fx:mean]' info:)
-            awk -v v="$lit" 'BEGIN { exit !(v > 0.005) }' || fail "thumbnail of $(basename "$f") at $size is black (lit share $lit)"
+            # Neither empty nor a sliver: 2 % of it lit at least, and the lit
+            # area at least a fifth of the picture's height each way.
+            read -r lit w h _ < <(convert "$out" -colorspace Gray -threshold 3% -format '%[fx:mean] %@' info: | tr 'x+' '  ')
+            awk -v v="$lit" -v w="$w" -v h="$h" -v least="$((size * 3 / 4 / 5))" \
+                'BEGIN { exit !(v >= 0.02 && w >= least && h >= least) }' ||
+                fail "thumbnail of $(basename "$f") at $size is empty or a sliver: lit share $lit, lit area $w x $h pixels"
         done
     done
     echo "thumbnails: ${#inputs[@]} models at 128 and 256 pixels ($(stat -c %s "$work/thumbs/a model with spaces.3ds.128.png") bytes at 128)"
