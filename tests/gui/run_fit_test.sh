@@ -16,13 +16,8 @@ mkdir -p "$OUT"
 rm -f "$OUT"/fit-*.png "$OUT"/fit.log
 
 fail() { echo "fit test: $*" >&2; exit 1; }
-if [ ! -r "$MODEL" ]; then
-    [ "$REQUIRED" = 1 ] && fail "no real .3ds file at $MODEL (CMake cache: PELVARO_MODELS_DIR)"
-    echo "fit test: skipped: no real .3ds file at $MODEL (CMake cache: PELVARO_MODELS_DIR)"
-    exit 77
-fi
-
 . "$(dirname "$0")/session.sh"
+require_model "$MODEL" "$REQUIRED" "fit test"
 require_session_tools "$APP"
 export HOME=$SESSION_DIR   # the file dialog keeps its recent files here, not in the user's home
 start_session "$APP" "$OUT/fit.log"

@@ -19,13 +19,8 @@ mkdir -p "$OUT"
 rm -f "$OUT"/trace-*
 
 fail() { echo "trace test: $*" >&2; exit 1; }
-if [ ! -r "$MODEL" ]; then
-    [ "$REQUIRED" = 1 ] && fail "no real .3ds file at $MODEL (CMake cache: PELVARO_MODELS_DIR)"
-    echo "trace test: skipped: no real .3ds file at $MODEL (CMake cache: PELVARO_MODELS_DIR)"
-    exit 77
-fi
-
 . "$(dirname "$0")/session.sh"
+require_model "$MODEL" "$REQUIRED" "trace test"
 require_session_tools "$APP"
 command -v script >/dev/null 2>&1 || fail "script(1) is not installed (util-linux)"
 export HOME=$SESSION_DIR   # the file dialog keeps its recent files here, not in the user's home

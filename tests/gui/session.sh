@@ -13,6 +13,14 @@ require_session_tools() {
     done
     [ -x "$1" ] || fail "no program at $1"
 }
+# require_model FILE REQUIRED NAME: without the real .3ds file FILE the test
+# is skipped (exit 77, the tests' skip status), or fails when REQUIRED is 1.
+require_model() {
+    [ -r "$1" ] && return 0
+    [ "$2" = 1 ] && fail "no real .3ds file at $1 (CMake cache: PELVARO_MODELS_DIR)"
+    echo "$3: skipped: no real .3ds file at $1 (CMake cache: PELVARO_MODELS_DIR)"
+    exit 77
+}
 XVFB=
 APPPID=
 # Ends process $1 with SIGTERM and waits until it is gone (SIGKILL after 10 s).
