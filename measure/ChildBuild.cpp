@@ -338,8 +338,7 @@ bool WorkerProcess::Ask(const std::string& line, nlohmann::json* answer, std::st
     if (!answer->is_object()) return Failed("answered \"" + line + "\" with no JSON object: " + text, error);
     auto why = answer->find("error");
     if (why != answer->end()) {
-        *error = path_ + " worker: " + line.substr(0, line.find(' ')) + ": " +
-                 (why->is_string() ? why->get<std::string>() : why->dump());
+        *error = path_ + " worker: " + (why->is_string() ? why->get<std::string>() : why->dump());
         return false;
     }
     return true;

@@ -53,7 +53,7 @@ public:
     // rounds of one pair of turns per scene.
     bool Lockstep(int pairs, std::string* error)
     {
-        int cpu = cpus_.empty() ? -1 : cpus_.back();   // the last CPU: the first ones take more of the interrupts
+        int cpu = cpus_.empty() ? -1 : cpus_.back();   // the last: the kernel's own work leans to CPU 0
         ThreadPin pin;   // the probe runs here, on the turns' CPU
         std::string why;
         if (cpu >= 0 && !pin.Pin(cpu, &why)) {
