@@ -42,15 +42,20 @@ std::string WithDefaultExtension(const std::string& fileName)
     return fileName + ModelDefaultExtension;
 }
 
-bool OutputIsRedirected(int fd)
+namespace {
+
+// A regular file or a pipe; false for any other kind and for no descriptor.
+bool IsFileOrPipe(int fd)
 {
     struct stat status;
     return fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode));
 }
 
+}   // namespace
+
 void ChooseWindowTrace()
 {
-    if (!OutputIsRedirected(STDOUT_FILENO)) {
+    if (!IsFileOrPipe(STDOUT_FILENO)) {
         SetTraceStream(DiscardedTrace());
         return;
     }

@@ -34,16 +34,12 @@ std::string WithDefaultExtension(const std::string& fileName);
 // file chooser for .3ds files, an alert box for messages.
 TFormDialogs FltkDialogs();
 
-// Whether what is written to descriptor fd is seen: true for a regular file
-// or a pipe (the output was redirected: `pelvaro > trace.txt`, `pelvaro |
-// less`), false for a terminal, a socket (a desktop session's journal), any
-// other kind, or a descriptor that is not open. A windowed program's output
-// goes nowhere unless it was redirected.
-bool OutputIsRedirected(int fd);
-
 // The window's loads write the reader's trace to standard output when it was
-// redirected, and nowhere otherwise; decided once. main calls it first of
-// all: a closed standard output's number goes to the next file opened, the X
+// redirected into a regular file or a pipe (`pelvaro > trace.txt`, `pelvaro |
+// less`), and nowhere when it is a terminal, a socket (a desktop session's
+// journal), anything else or closed: a windowed program's output goes nowhere
+// unless it was redirected. Decided once: main calls it first of all, as a
+// closed standard output's number goes to the next file opened, the X
 // connection among them. With a pipe, a reader that has gone (`pelvaro |
 // head`) makes the trace's writes fail instead of ending the program.
 void ChooseWindowTrace();

@@ -26,6 +26,6 @@ void FitModel(T3DObject& object, float radius);
 // with the camera, so that the faces toward the camera are lit as in the
 // front view. The turn is added to the object's Rotation (about its own
 // centre; a fitted model's centre is the origin).
-constexpr double ThreeQuarterAzimuth = 0.785398;     // 45 degrees, to the model's right
+constexpr double ThreeQuarterAzimuth = 0.785398;     // 45 degrees, to the picture's right
 constexpr double ThreeQuarterElevation = 0.523599;   // 30 degrees above its front
 void TurnToThreeQuarterView(T3DObject& object);
