@@ -33,6 +33,7 @@ struct BenchOptions {
     std::string compare;          // --compare OLD.json
     std::string baseline;         // --baseline OTHER/pelvaro-cli
     double failIfSlower = -1.0;   // --fail-if-slower PCT; < 0: not asked
+    double minimumEffect = DefaultMinimumEffect;   // --min-effect, as a share
 };
 
 // Pairs of runs against a baseline when --repeat does not say: the pairs'
@@ -91,13 +92,15 @@ void PrintText(const BenchOptions& o, const BenchmarkOutcome& out, const RunReco
         std::printf("frame ms:  median %.3f  mean %.3f  p95 %.3f  p99 %.3f  min %.3f  max %.3f  stddev %.3f\n",
                     t.median, t.mean, t.p95, t.p99, t.min, t.max, t.stddev);
     }
-    std::printf("fps (median frame): %.1f\n", MedianFps(f));
+    std::printf("fps (median frame): %.1f\n", HeadlineFps(f));
     if (f.runs.size() > 1) {
         std::printf(
-            "runs:      %zu in rounds (seed %llu), best %.1f fps, median %.1f fps, spread %.3f..%.3f ms "
+            "runs:      %zu in rounds (seed %llu), median %.1f fps, best %.1f fps, spread %.3f..%.3f ms "
             "(%.1f %%)\n",
-            f.runs.size(), static_cast<unsigned long long>(o.seed), HeadlineFps(f), MedianFps(f), f.spread.min,
-            f.spread.max, f.spread.percent);
+            f.runs.size(), static_cast<unsigned long long>(o.seed), HeadlineFps(f), FpsOfMs(f.spread.min),
+            f.spread.min, f.spread.max, f.spread.percent);
+        std::printf("machine:   %s (one scene: its runs' own spread counts as the machine's)\n",
+                    MachineStateText(DriftOf(out.scenes), ProbesOf(out.scenes)).c_str());
         std::printf("run  cpu   start s   median ms      fps\n");
         for (size_t i = 0; i < f.runs.size(); i++) {
             const RunFigures& r = f.runs[i];
@@ -129,6 +132,7 @@ int RunBench(BenchOptions o)
     b.label = o.label;
     b.noDraw = o.measure.noDraw;
     b.compare = o.compare;
+    b.minimumEffect = o.minimumEffect;
     b.session.rounds = o.repeat;
     b.session.turnFrames = o.turnFrames;
     b.session.seed = o.seed;
@@ -189,19 +193,19 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
         "stage's share is its mean over the mean frame, and \"outside the stages\" is the rest of the frame\n"
         "(finishing the picture, and the loop itself), so the seven shares add up to 100 %.\n"
         "--repeat N runs the scene N times, each set up afresh after its own warm-up, one run per round, the\n"
-        "engine's thread pinned to each allowed CPU in turn. The headline fps is the best run's (other load\n"
-        "only slows a run down); the frame figures are the median run's; a line on stderr says when the runs\n"
-        "disagree by more than 5 %.\n"
+        "engine's thread pinned to each allowed CPU in turn. The headline fps is the median run's (it does\n"
+        "not move with the number of runs); a line on stderr says when the runs disagree by more than 5 %.\n"
         "--complete finish (glFinish) puts each frame's whole fill in that frame; flush (glFlush) lets the fill\n"
         "overlap the next frame's engine work, as the window's buffer swap does.\n"
-        "--compare OLD.json judges the scene against an earlier result by the ratio of the best runs:\n"
-        "\"faster\" or \"slower\" when a permutation test of the runs gives p <= 1 % (the false verdict\n"
-        "rate) and the change is at least 35 %, \"same within noise\" when the ratio's 99 % bootstrap\n"
-        "interval lies within 35 %, else \"undecided: more runs needed\" (fewer than 5 runs a side cannot\n"
-        "reach 1 %). --baseline OTHER/pelvaro-cli runs the other build's runs interleaved with this one's,\n"
-        "each in a process of its own on the same CPU, and judges the median of the rounds' ratios by a\n"
-        "signed-rank test the same way, with 3 % for 35 % (8 rounds or more). Between results made at\n"
-        "different times the machine itself drifts by up to about a third here, hence the 35 %.\n"
+        "--compare OLD.json judges the scene against an earlier result; --baseline OTHER/pelvaro-cli runs the\n"
+        "other build beside this one and judges the pairs. Both builds stay resident as workers pinned to one\n"
+        "CPU (--pin-cpu, or the last allowed) and take turns on the scene, each turn the next frames of its\n"
+        "camera path, about " + std::to_string(int(TurnMs)) + " ms of them (--frames N: N a turn), one turn of each build a pair, which\n"
+        "goes first drawn from the seed, a probe of the machine before each pair: " +
+        std::to_string(BaselinePairs) + " pairs, or --repeat N.\n"
+        "A baseline without the worker command runs each run as a whole bench process instead (--repeat N\n"
+        "pairs, default " + std::to_string(BaselinePairs) + "). The number of pairs is fixed before the first one.\n" +
+        VerdictHelp() +
         "Exit status: 0, 1 for a bad file, a failed run or a failed write, 2 for a usage error, 3 when\n"
         "--fail-if-slower finds the scene judged slower by more than PCT.");
     AddSceneOptions(cmd, &options->scene);
@@ -232,6 +236,7 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
                         "Compare with another pelvaro-cli, the two taking turns in pairs on one CPU")
             ->excludes(compare)
             ->excludes(plot);
+    AddMinimumEffectOption(cmd, &options->minimumEffect);
     cmd->add_option("--fail-if-slower", options->failIfSlower,
                     "With --compare or --baseline: exit 3 when the scene is judged slower by more than PCT per cent")
         ->check(CLI::Range(0.0, 100.0));

@@ -26,6 +26,7 @@ struct SuiteOptions {
     DrawSubmission submission = DrawSubmission::PerFace;   // --draw, every scene
     std::string out, plot, compare, baseline, label, exportMarkdown;
     double failIfSlower = -1.0;
+    double minimumEffect = DefaultMinimumEffect;   // --min-effect, as a share
     ContextOptions context;
 };
 
@@ -97,18 +98,18 @@ std::vector<SessionScene> SuiteScenes(const SuiteOptions& o, int rounds)
 
 void PrintRows(const std::vector<SceneFigures>& figures, const ScoreFigures& score)
 {
-    std::printf("%-58s %9s %9s %7s %8s %9s %7s\n", "scene", "fps", "median", "spread", "p95 ms", "faces", "engine");
+    std::printf("%-58s %9s %9s %7s %8s %9s %7s\n", "scene", "fps", "best", "spread", "p95 ms", "faces", "engine");
     for (const SceneFigures& f : figures) {
         const RunFigures* median = MedianRun(f);
-        std::printf("%-58s %9.1f %9.1f %6.1f%%", f.name.c_str(), HeadlineFps(f), MedianFps(f), f.spread.percent);
+        std::printf("%-58s %9.1f %9.1f %6.1f%%", f.name.c_str(), HeadlineFps(f), FpsOfMs(f.spread.min), f.spread.percent);
         if (f.hasFrames) std::printf(" %8.3f", f.frameMs.p95);
         else std::printf(" %8s", "-");
         std::printf(" %9.1f", median != nullptr ? median->facesPerFrame : 0.0);
         if (f.hasFrames) std::printf(" %6.1f%%\n", f.enginePercent);
         else std::printf(" %7s\n", "-");
     }
-    std::printf("score: %.1f (geometric mean of the %zu scenes' fps, each its best run; of the median runs: %.1f)\n",
-                score.score, figures.size(), score.medianScore);
+    std::printf("score: %.1f (geometric mean of the %zu scenes' fps, each its median run)\n", score.score,
+                figures.size());
 }
 
 nlohmann::ordered_json OptionsJson(const SuiteOptions& o, int rounds)
@@ -166,6 +167,7 @@ int RunSuite(SuiteOptions o, int rounds, int processRounds, bool fill)
     b.command = "suite";
     b.label = o.label;
     b.compare = o.compare;
+    b.minimumEffect = o.minimumEffect;
     b.session.rounds = rounds;
     b.session.seed = o.seed;
     b.session.baseline = o.baseline;
@@ -185,6 +187,7 @@ int RunSuite(SuiteOptions o, int rounds, int processRounds, bool fill)
     progress.Clear();
     if (!measured) return CommandError("suite", error);
     PrintRows(out.scenes, out.score);
+    std::printf("machine: %s\n", MachineStateText(DriftOf(out.scenes), ProbesOf(out.scenes)).c_str());
     std::printf("duration: %.1f s, %d rounds, seed %llu, drawn %s\n", out.session.seconds, out.session.rounds,
                 static_cast<unsigned long long>(o.seed), DrawSubmissionName(o.submission));
     for (const std::string& line : out.noise) std::fprintf(stderr, "pelvaro-cli suite: %s\n", line.c_str());
@@ -215,12 +218,14 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "(up to 30) while they fit in three quarters of a 170 s budget, so the suite takes 2 to 3 minutes\n"
         "(a run also ends at its share of 6 rounds' time: a cap for much slower machines). --quick measures\n"
         "a tenth of the frames in 3 or more rounds within 8 s. --repeat N runs exactly N rounds.\n"
-        "Per scene: fps of its best run (the headline: other load only slows a run down), of its median run,\n"
-        "the spread of the runs' medians, the median run's p95 frame time, faces per frame, and the share of\n"
-        "the frame spent in the engine's stages. score = the geometric mean of the scenes' headline fps.\n"
-        "--compare OLD.json and --baseline OTHER/pelvaro-cli judge every scene and the score as bench does\n"
-        "(a permutation test at 1 %, a change of at least 35 % against a file or 3 % against a baseline, a 99 %\n"
-        "interval).\n"
+        "Per scene: fps of its median run (the headline: it does not move with the number of runs), of its\n"
+        "best run, the spread of the runs' medians, the median run's p95 frame time, faces per frame, and the\n"
+        "share of the frame spent in the engine's stages. score = the geometric mean of the scenes' headline\n"
+        "fps. The line \"machine:\" says how far the machine itself moved while the suite ran (the rounds'\n"
+        "common factor over the scenes, +-X % holding 99 % of its states) and in how many runs the machine\n"
+        "probe, a short walk through memory just before each run, stood more than 5 % above its calmest.\n"
+        "--compare OLD.json and --baseline OTHER/pelvaro-cli judge every scene and the score together.\n" +
+        VerdictHelp() +
         "With --baseline both builds stay resident as workers pinned to one CPU (the last allowed), every\n"
         "scene set up and warmed up in each, and take turns: a round is one pair of turns per scene, in the\n"
         "round's order, which build goes first drawn from the seed for each pair, each turn the scene's next\n"
@@ -259,6 +264,7 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         cmd->add_option("--baseline", options->baseline,
                         "Compare with another pelvaro-cli, the two taking turns in pairs on one CPU")
             ->excludes(compare);
+    AddMinimumEffectOption(cmd, &options->minimumEffect);
     cmd->add_option("--fail-if-slower", options->failIfSlower,
                     "With --compare or --baseline: exit 3 when a scene or the score is judged slower by more than PCT "
                     "per cent")

@@ -6,8 +6,28 @@
 
 using Json = nlohmann::ordered_json;
 
+namespace {
+
+Json DriftJson(const MachineDrift& drift, const ProbeSummary& probe)
+{
+    return Json{{"percent", drift.Known() ? Json(drift.Percent(DriftShare)) : Json(nullptr)},
+                {"sigma", drift.Known() ? Json(drift.sigma) : Json(nullptr)},
+                {"cells", drift.cells},
+                {"probe_calm_ms", probe.probed > 0 ? Json(probe.calmMs) : Json(nullptr)},
+                {"probe_highest_percent", probe.probed > 0 ? Json(probe.highestPercent) : Json(nullptr)},
+                {"probe_disturbed_runs", probe.disturbed},
+                {"probed_runs", probe.probed},
+                {"definition",
+                 "how far the machine moved while the result was made: +-percent holding 99 % of its states, "
+                 "from the median residual of the runs of each round and CPU over the scenes (sigma: its standard "
+                 "deviation in log units); the probe's calmest figure (its 10th percentile), its highest over it, "
+                 "and the runs whose probe stood more than 5 % above it"}};
+}
+
+}   // namespace
+
 const char* const HeadlineDefinition =
-    "fps of the best run (the smallest of the runs' median frame times): other load only slows a run down";
+    "fps of the median run (the median of the runs' median frame times): it does not move with the number of runs";
 
 bool RunBenchmark(const std::vector<SessionScene>& scenes, const BenchmarkOptions& o, SessionProgress* progress,
                   BenchmarkOutcome* out, std::string* error)
@@ -29,10 +49,10 @@ bool RunBenchmark(const std::vector<SessionScene>& scenes, const BenchmarkOption
     }
     out->score = ScoreOf(out->scenes);
     if (!o.compare.empty()) {
-        out->comparison = CompareWithFile(out->scenes, suite, old, o.compare);
+        out->comparison = CompareWithFile(out->scenes, suite, old, o.compare, o.minimumEffect);
         out->compared = true;
     } else if (!o.session.baseline.empty()) {
-        out->comparison = CompareWithBaseline(out->scenes, suite, o.session.baseline);
+        out->comparison = CompareWithBaseline(out->scenes, suite, o.session.baseline, o.minimumEffect);
         out->compared = true;
     }
     return true;
@@ -54,6 +74,7 @@ Json ResultDocument(const BenchmarkOptions& o, const BenchmarkOutcome& out)
              {"pairing", PairingName(out.session.pairing) ? Json(PairingName(out.session.pairing)) : Json(nullptr)},
              {"headline", HeadlineDefinition},
              {"machine", MachineJson(o.noDraw)},
+             {"drift", DriftJson(DriftOf(out.scenes), ProbesOf(out.scenes))},
              {"options", o.options},
              {"scenes", scenes}};
     if (o.command == "suite") doc["score"] = ScoreJson(out.score);

@@ -16,6 +16,7 @@ struct BenchmarkOptions {
     std::string label;     // --label; empty: none
     SessionOptions session;
     std::string compare;   // an earlier result file; empty: none
+    double minimumEffect = DefaultMinimumEffect;   // --min-effect, as a share
     bool noDraw = false;
     nlohmann::ordered_json options;   // the command's options, as stored in the result
 };
@@ -40,6 +41,6 @@ bool RunBenchmark(const std::vector<SessionScene>& scenes, const BenchmarkOption
 // The result file's document (schema 2).
 nlohmann::ordered_json ResultDocument(const BenchmarkOptions& options, const BenchmarkOutcome& outcome);
 
-// "the headline figure: the best of the runs' median frame times", for
+// "the headline figure: the median of the runs' median frame times", for
 // tables and the result file.
 extern const char* const HeadlineDefinition;

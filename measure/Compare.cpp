@@ -98,7 +98,7 @@ std::string DriftText(const MachineDrift& drift)
 {
     if (!drift.Known()) return "not known (fewer than " + std::to_string(MinimumDriftCells) + " rounds)";
     char text[64];
-    std::snprintf(text, sizeof text, "+-%.1f %%", drift.Percent(VerdictConfidence));
+    std::snprintf(text, sizeof text, "+-%.1f %%", drift.Percent(DriftShare));
     return text;
 }
 
@@ -182,7 +182,7 @@ nlohmann::ordered_json ComparisonJson(const Comparison& c)
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (const ComparisonRow& row : c.rows) rows.push_back(RowJson(row));
     auto drift = [](const MachineDrift& d) {
-        return d.Known() ? nlohmann::ordered_json(d.Percent(VerdictConfidence)) : nlohmann::ordered_json(nullptr);
+        return d.Known() ? nlohmann::ordered_json(d.Percent(DriftShare)) : nlohmann::ordered_json(nullptr);
     };
     nlohmann::ordered_json out{{c.paired ? "baseline" : "old_file", c.against},
                                {"paired", c.paired},

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <utility>
@@ -67,4 +68,38 @@ MachineDrift DriftOf(const std::vector<std::vector<PlacedRun>>& scenes)
     std::sort(index.begin(), index.end());
     drift.sigma = (Quantile(index, 0.9) - Quantile(index, 0.1)) / DecileRangeInSigmas;
     return drift;
+}
+
+ProbeSummary SummarizeProbes(const std::vector<double>& probeMs)
+{
+    ProbeSummary p;
+    std::vector<double> sorted;
+    for (double v : probeMs)
+        if (v > 0.0) sorted.push_back(v);
+    p.probed = sorted.size();
+    if (sorted.empty()) return p;
+    std::sort(sorted.begin(), sorted.end());
+    p.calmMs = Quantile(sorted, 0.1);
+    p.highestPercent = 100.0 * (sorted.back() / p.calmMs - 1.0);
+    for (double v : sorted) p.disturbed += v > p.calmMs * (1.0 + ProbeDisturbedShare);
+    return p;
+}
+
+std::string MachineStateText(const MachineDrift& drift, const ProbeSummary& probe)
+{
+    char text[256];
+    std::string line;
+    if (drift.Known()) {
+        std::snprintf(text, sizeof text, "the machine moved by +-%.1f %% while it ran", drift.Percent(DriftShare));
+        line = text;
+    } else {
+        line = "how far the machine moved is not known (fewer than " + std::to_string(MinimumDriftCells) +
+               " rounds)";
+    }
+    if (probe.probed > 0) {
+        std::snprintf(text, sizeof text, "; its probe stood above its calmest (> +%.0f %%) in %zu of %zu runs, up to %+.0f %%",
+                      100.0 * ProbeDisturbedShare, probe.disturbed, probe.probed, probe.highestPercent);
+        line += text;
+    }
+    return line;
 }

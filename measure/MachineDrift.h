@@ -18,6 +18,7 @@
 // apart.
 #pragma once
 #include <cstddef>
+#include <string>
 #include <vector>
 
 struct PlacedRun {
@@ -25,6 +26,9 @@ struct PlacedRun {
     int round = 0;     // 1-based; 0: not known (each run a round of its own)
     int cpu = -1;      // -1: not pinned or not known
 };
+
+// The share of the machine's states that a result's "+-X %" holds.
+constexpr double DriftShare = 0.99;
 
 // Fewer cells than this tell nothing of the drift.
 constexpr size_t MinimumDriftCells = 4;
@@ -40,3 +44,21 @@ struct MachineDrift {
 
 // The drift of a result from its scenes' runs (each scene's runs a list).
 MachineDrift DriftOf(const std::vector<std::vector<PlacedRun>>& scenes);
+
+// What the machine probe (Probe.h) saw beside a result's runs: its calmest
+// figure (the 10th percentile of the runs' probes), and the runs whose probe
+// stood more than ProbeDisturbedShare above it, made while other work
+// contended for the memory system. The probe sees such episodes but reads
+// them smaller than the frames feel them, so it says when, not how much.
+constexpr double ProbeDisturbedShare = 0.05;
+struct ProbeSummary {
+    size_t probed = 0;           // runs with a probe
+    double calmMs = 0.0;         // the 10th percentile
+    double highestPercent = 0.0; // the highest probe over the calmest, in per cent
+    size_t disturbed = 0;        // runs whose probe stood above calmMs (1 + ProbeDisturbedShare)
+};
+ProbeSummary SummarizeProbes(const std::vector<double>& probeMs);
+
+// "the machine moved by +-2.1 % while it ran; its probe stood above its
+// calmest (> +5 %) in 3 of 40 runs, up to +12 %", as far as each is known.
+std::string MachineStateText(const MachineDrift& drift, const ProbeSummary& probe);

@@ -66,14 +66,6 @@ ReportRow ScoreRow(const Report& r, const std::vector<size_t>& common, const Ver
     return score;
 }
 
-// "the machine moved by +-2.1 % while it ran"
-std::string DriftText(const MachineDrift& drift)
-{
-    if (!drift.Known()) return "its machine's drift is not known (fewer than " + std::to_string(MinimumDriftCells) +
-                               " rounds)";
-    return "the machine moved by ±" + Format("%.1f", drift.Percent(VerdictConfidence)) + " % while it ran";
-}
-
 // '|' would end a Markdown cell.
 std::string MarkdownText(const std::string& text)
 {
@@ -271,7 +263,8 @@ std::string ReportMarkdown(const Report& r)
     for (const ReportResult& result : r.results)
         text += "- **" + MarkdownText(result.name) + "**" +
                 (result.path.empty() ? std::string() : " (" + MarkdownText(result.path) + ")") + ": " +
-                MarkdownText(MachineText(result.file)) + "; " + DriftText(result.drift) + "\n";
+                MarkdownText(MachineText(result.file)) + "; " +
+                MarkdownText(MachineStateText(result.drift, ProbesOf(result.file))) + "\n";
     return text;
 }
 

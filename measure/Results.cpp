@@ -45,16 +45,23 @@ bool Fail(std::string* error, const std::string& path, const std::string& what)
     return false;
 }
 
-// The runs' median frame times of a scene of either schema; false when they are missing.
-bool ReadRunMedians(const nlohmann::json& scene, int schema, std::vector<double>* runMs)
+// The runs of a scene of any schema (schema 1 has their median frame times
+// alone); false when they are missing.
+bool ReadRuns(const nlohmann::json& scene, int schema, ComparedScene* out)
 {
-    runMs->clear();
+    out->runMs.clear();
+    out->runRounds.clear();
+    out->runCpus.clear();
+    out->runProbeMs.clear();
     if (schema == 1) {
         auto list = scene.find("run_median_ms");
         if (list == scene.end() || !list->is_array() || list->empty()) return false;
         for (const auto& v : *list) {
             if (!v.is_number()) return false;
-            runMs->push_back(v.get<double>());
+            out->runMs.push_back(v.get<double>());
+            out->runRounds.push_back(0);
+            out->runCpus.push_back(-1);
+            out->runProbeMs.push_back(0.0);
         }
         return true;
     }
@@ -62,7 +69,14 @@ bool ReadRunMedians(const nlohmann::json& scene, int schema, std::vector<double>
     if (runs == scene.end() || !runs->is_array() || runs->empty()) return false;
     for (const auto& run : *runs) {
         if (!run.is_object() || !run.contains("median_ms") || !run["median_ms"].is_number()) return false;
-        runMs->push_back(run["median_ms"].get<double>());
+        out->runMs.push_back(run["median_ms"].get<double>());
+        auto number = [&run](const char* key, auto fallback) {
+            auto it = run.find(key);
+            return it != run.end() && it->is_number() ? it->get<decltype(fallback)>() : fallback;
+        };
+        out->runRounds.push_back(number("round", 0));
+        out->runCpus.push_back(number("cpu", -1));
+        out->runProbeMs.push_back(number("probe_ms", 0.0));
     }
     return true;
 }
@@ -91,7 +105,6 @@ std::vector<double> RunMediansMs(const std::vector<RunFigures>& runs)
 
 double HeadlineFps(const SceneFigures& s) { return FpsOfMs(s.headlineMs); }
 
-double MedianFps(const SceneFigures& s) { return FpsOfMs(s.spread.median); }
 
 const RunFigures* MedianRun(const SceneFigures& s)
 {
@@ -105,12 +118,46 @@ const RunFigures* MedianRun(const SceneFigures& s)
 
 ScoreFigures ScoreOf(const std::vector<SceneFigures>& scenes)
 {
-    std::vector<double> headline, median;
+    std::vector<double> headline;
+    for (const SceneFigures& s : scenes) headline.push_back(HeadlineFps(s));
+    return ScoreFigures{GeometricMean(headline)};
+}
+
+MachineDrift DriftOf(const std::vector<SceneFigures>& scenes)
+{
+    std::vector<std::vector<PlacedRun>> placed;
     for (const SceneFigures& s : scenes) {
-        headline.push_back(HeadlineFps(s));
-        median.push_back(MedianFps(s));
+        placed.emplace_back();
+        for (const RunFigures& r : s.runs) placed.back().push_back(PlacedRun{r.medianMs, r.round, r.cpu});
     }
-    return ScoreFigures{GeometricMean(headline), GeometricMean(median)};
+    return DriftOf(placed);
+}
+
+ProbeSummary ProbesOf(const std::vector<SceneFigures>& scenes)
+{
+    std::vector<double> probes;
+    for (const SceneFigures& s : scenes)
+        for (const RunFigures& r : s.runs) probes.push_back(r.probeMs);
+    return SummarizeProbes(probes);
+}
+
+ProbeSummary ProbesOf(const ResultFile& file)
+{
+    std::vector<double> probes;
+    for (const ComparedScene& s : file.scenes) probes.insert(probes.end(), s.runProbeMs.begin(), s.runProbeMs.end());
+    return SummarizeProbes(probes);
+}
+
+MachineDrift DriftOf(const ResultFile& file)
+{
+    std::vector<std::vector<PlacedRun>> placed;
+    for (const ComparedScene& s : file.scenes) {
+        placed.emplace_back();
+        for (size_t i = 0; i < s.runMs.size(); i++)
+            placed.back().push_back(PlacedRun{s.runMs[i], i < s.runRounds.size() ? s.runRounds[i] : 0,
+                                              i < s.runCpus.size() ? s.runCpus[i] : -1});
+    }
+    return DriftOf(placed);
 }
 
 Json RunJson(const RunFigures& r)
@@ -122,6 +169,7 @@ Json RunJson(const RunFigures& r)
                 {"elapsed_ms", r.elapsedMs},
                 {"median_ms", r.medianMs},
                 {"fps", FpsOfMs(r.medianMs)},
+                {"probe_ms", r.probeMs > 0.0 ? Json(r.probeMs) : Json(nullptr)},
                 {"window_rate_fps", r.windowRateFps < 0.0 ? Json(nullptr) : Json(r.windowRateFps)},
                 {"faces_last_frame", r.lastFaces},
                 {"faces_per_frame", r.facesPerFrame}};
@@ -137,7 +185,6 @@ Json SceneJson(const SceneFigures& s)
     Json scene{{"name", s.name},
                {"settings", SettingsJson(s.settings)},
                {"fps", HeadlineFps(s)},
-               {"fps_median", MedianFps(s)},
                {"fps_slowest_run", FpsOfMs(spread.max)},
                {"fps_fastest_run", FpsOfMs(spread.min)},
                {"spread_percent", spread.percent},
@@ -166,8 +213,7 @@ Json ScoreJson(const ScoreFigures& score)
 {
     return Json{
         {"score", score.score},
-        {"score_median", score.medianScore},
-        {"definition", "geometric mean of the scenes' fps (their best runs); score_median: of their median runs"}};
+        {"definition", "geometric mean of the scenes' fps (each the median of its runs)"}};
 }
 
 bool ReadResultFile(const std::string& path, ResultFile* result, std::string* error)
@@ -190,7 +236,8 @@ bool ReadResultJson(const nlohmann::json& doc, const std::string& path, ResultFi
     auto schema = doc.find("schema");
     if (schema == doc.end()) return Fail(error, path, "has no \"schema\" (not a result of this pelvaro-cli)");
     if (!schema->is_number_integer() || schema->get<int64_t>() < 1 || schema->get<int64_t>() > ResultSchema)
-        return Fail(error, path, "is of schema " + schema->dump() + "; this pelvaro-cli reads schemas 1 and 2");
+        return Fail(error, path, "is of schema " + schema->dump() + "; this pelvaro-cli reads schemas 1 to " +
+                                     std::to_string(ResultSchema));
     result->schema = int(schema->get<int64_t>());
     auto command = doc.find("command");
     if (command == doc.end() || !command->is_string() ||
@@ -207,15 +254,17 @@ bool ReadResultJson(const nlohmann::json& doc, const std::string& path, ResultFi
         const nlohmann::json& scene = (*scenes)[i];
         ComparedScene compared;
         if (!scene.is_object() || !scene.contains("name") || !scene["name"].is_string() ||
-            !ReadRunMedians(scene, result->schema, &compared.runMs))
+            !ReadRuns(scene, result->schema, &compared))
             return Fail(error, path,
                         "scene " + std::to_string(i + 1) + " lacks its name or its runs' median frame times (" +
                             (one ? "run_median_ms" : "runs[].median_ms") + ")");
         compared.name = scene["name"].get<std::string>();
-        // Where a figure is absent, the runs give it as the writer computes it.
+        // The headline from the runs, whatever the writer's headline was
+        // (schema 2's was the best run), so that results of every schema
+        // stand side by side; the slowest and fastest runs as written, or
+        // from the runs where absent.
         const RunSpread spread = SpreadOf(compared.runMs);
-        compared.fps = NumberOr(scene, one ? "fps_median" : "fps",
-                                one ? FpsOfMs(spread.median) : FpsOfMs(HeadlineMs(compared.runMs)));
+        compared.fps = FpsOfMs(HeadlineMs(compared.runMs));
         compared.fpsSlowest = NumberOr(scene, one ? "fps_low" : "fps_slowest_run", FpsOfMs(spread.max));
         compared.fpsFastest = NumberOr(scene, one ? "fps_high" : "fps_fastest_run", FpsOfMs(spread.min));
         result->scenes.push_back(compared);

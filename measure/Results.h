@@ -1,6 +1,6 @@
 // Results: the figures of measured scenes and the result files that bench
 // --json and suite --out write and --compare reads. A file carries "schema"
-// (2; --compare also reads schema 1), the command that made it, the machine,
+// (3; --compare also reads schemas 1 and 2), the command that made it, the machine,
 // the options and a "scenes" list; a suite file also carries its "score".
 // Every key has one meaning; the README has the table of keys.
 #pragma once
@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "measure/FrameStats.h"
+#include "measure/MachineDrift.h"
 #include "measure/Scene.h"
 
-constexpr int ResultSchema = 2;
+constexpr int ResultSchema = 3;
 
 // The six stages in the order of the window's "CPU Usage" column, then what a
 // frame spends outside them (completing the picture, the loop), so that the
@@ -48,6 +49,7 @@ struct RunFigures {
     uint32_t lastFaces = 0;
     double facesPerFrame = 0.0;
     double medianMs = 0.0;   // the median frame time: the run's figure
+    double probeMs = 0.0;    // the machine probe just before the run, on its CPU; 0: not measured
 };
 
 // One scene over its runs (this build's; a --baseline build's runs are kept
@@ -67,16 +69,14 @@ struct SceneFigures {
     double enginePercent = 0.0;   // share of the six stages together
 };
 
-// The headline fps, the median run's fps and the slowest and fastest runs'.
+// The headline fps: the median run's.
 double HeadlineFps(const SceneFigures& scene);
-double MedianFps(const SceneFigures& scene);
 const RunFigures* MedianRun(const SceneFigures& scene);   // the lower middle of an even count; null: no runs
 std::vector<double> RunMediansMs(const std::vector<RunFigures>& runs);
 
-// The geometric mean of the scenes' headline fps, and of their median fps.
+// The geometric mean of the scenes' headline fps.
 struct ScoreFigures {
     double score = 0.0;
-    double medianScore = 0.0;
 };
 ScoreFigures ScoreOf(const std::vector<SceneFigures>& scenes);
 
@@ -90,6 +90,9 @@ nlohmann::ordered_json RunJson(const RunFigures& run);
 struct ComparedScene {
     std::string name;
     std::vector<double> runMs;   // every run's median frame time
+    std::vector<int> runRounds;       // the round of each run (0 where the file does not say)
+    std::vector<int> runCpus;         // the CPU of each run (-1 where the file does not say)
+    std::vector<double> runProbeMs;   // the probe before each run (0 where the file does not say)
     // The headline fps with the slowest and fastest run's (schema 1: the
     // median run's fps with its fps_low and fps_high).
     double fps = 0.0, fpsSlowest = 0.0, fpsFastest = 0.0;
@@ -107,6 +110,14 @@ struct ResultFile {
     ResultMachine machine;
     std::vector<ComparedScene> scenes;
 };
+
+// How far the machine moved while a result was made (MachineDrift.h): of
+// this measurement's scenes, and of a result file's.
+MachineDrift DriftOf(const std::vector<SceneFigures>& scenes);
+MachineDrift DriftOf(const ResultFile& file);
+// What the machine probe saw beside the runs (this build's runs alone).
+ProbeSummary ProbesOf(const std::vector<SceneFigures>& scenes);
+ProbeSummary ProbesOf(const ResultFile& file);
 
 // False with one line naming the file and what is wrong with it in *error: a
 // file that cannot be read, is not JSON, is of an unknown schema or of another

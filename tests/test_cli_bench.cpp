@@ -37,7 +37,7 @@ TEST(CliBench, JsonHasEveryFigure)
     const RunResult run = RunCli("bench --frames 50 --json");
     ASSERT_EQ(run.status, 0) << run.err;
     const Json doc = ParseBenchJson(run.out);
-    EXPECT_EQ(doc.at("schema"), 2);
+    EXPECT_EQ(doc.at("schema"), 3);
     EXPECT_EQ(doc.at("command"), "bench");
     for (const char* key : {"frames", "elapsed_ms", "fps", "stages", "renderer", "gl_version", "build_type"})
         EXPECT_FALSE(doc.contains(key)) << key << " belongs to the run, the scene or the machine";
@@ -46,7 +46,7 @@ TEST(CliBench, JsonHasEveryFigure)
     ExpectMember(doc, "seed", "number");
     ASSERT_TRUE(doc.contains("scenes") && doc.at("scenes").size() == 1u) << doc;
     const Json& scene = doc.at("scenes")[0];
-    for (const char* key : {"fps", "fps_median", "faces_per_frame", "engine_percent"})
+    for (const char* key : {"fps", "faces_per_frame", "engine_percent"})
         ExpectMember(scene, key, "number");
     ExpectMember(scene, "stages", "object");
     ExpectMember(scene, "settings", "object");

@@ -33,24 +33,26 @@ void ExpectSceneFigures(const Json& scene, size_t runs)
 {
     ASSERT_TRUE(scene.is_object());
     EXPECT_TRUE(scene["name"].is_string());
-    ExpectNumbers(scene, {"fps", "fps_median", "fps_slowest_run", "fps_fastest_run", "spread_percent", "warmup",
-                          "faces_per_frame", "engine_percent"});
+    ExpectNumbers(scene, {"fps", "fps_slowest_run", "fps_fastest_run", "spread_percent", "warmup", "faces_per_frame",
+                          "engine_percent"});
     ExpectNumbers(scene["frame_ms"], {"count", "median", "mean", "p25", "p75", "p95", "p99", "min", "max", "stddev"});
     ASSERT_TRUE(scene["runs"].is_array());
     ASSERT_EQ(scene["runs"].size(), runs);
-    double best = 0;
+    std::vector<double> runMs;
     for (const Json& run : scene["runs"]) {
-        ExpectNumbers(run, {"round", "start_seconds", "frames", "median_ms", "fps"});
-        best = std::max(best, run["fps"].get<double>());
+        ExpectNumbers(run, {"round", "start_seconds", "frames", "median_ms", "fps", "probe_ms"});
+        runMs.push_back(run["median_ms"].get<double>());
     }
-    EXPECT_DOUBLE_EQ(scene["fps"].get<double>(), best);   // the headline is the best run
+    std::sort(runMs.begin(), runMs.end());
+    const double middle = (runMs[(runs - 1) / 2] + runMs[runs / 2]) / 2.0;
+    EXPECT_DOUBLE_EQ(scene["fps"].get<double>(), 1000.0 / middle);   // the headline is the median run
     const Json& t = scene["frame_ms"];
     EXPECT_LE(t["min"].get<double>(), t["median"].get<double>());
     EXPECT_LE(t["median"].get<double>(), t["p95"].get<double>());
     EXPECT_LE(t["p95"].get<double>(), t["p99"].get<double>());
     EXPECT_LE(t["p99"].get<double>(), t["max"].get<double>());
-    EXPECT_LE(scene["fps_slowest_run"].get<double>(), scene["fps_median"].get<double>() * (1 + 1e-12));
-    EXPECT_GE(scene["fps_fastest_run"].get<double>(), scene["fps_median"].get<double>() * (1 - 1e-12));
+    EXPECT_LE(scene["fps_slowest_run"].get<double>(), scene["fps"].get<double>() * (1 + 1e-12));
+    EXPECT_GE(scene["fps_fastest_run"].get<double>(), scene["fps"].get<double>() * (1 - 1e-12));
     double shares = 0;
     for (const char* stage : {"transform", "cull", "clip", "sort", "shade", "raster", "outside"}) {
         ExpectNumbers(scene["stages"][stage], {"mean_ms", "p95_ms", "share_percent"});
@@ -66,8 +68,10 @@ TEST(CliFigures, BenchRepeatSpreadsRunsOverRoundsAndCpus)
     const RunResult run = RunCli("bench --frames 20 --warmup 2 --repeat 4 --seed 7 --json");
     ASSERT_EQ(run.status, 0) << run.err;
     const Json doc = ParseJson(run.out);
-    EXPECT_EQ(doc["schema"], 2);
+    EXPECT_EQ(doc["schema"], 3);
     EXPECT_EQ(doc["seed"], 7);
+    ExpectNumbers(doc["drift"], {"cells"});
+    EXPECT_EQ(doc["drift"]["cells"], 4);   // one scene: each run a cell of its own
     EXPECT_EQ(doc["rounds"], 4);
     EXPECT_EQ(doc["options"]["repeat"], 4);
     ExpectNumbers(doc["machine"], {"cores", "memory_mib"});
@@ -97,13 +101,14 @@ TEST(CliFigures, BenchCompareVerdictsAndExitStatuses)
         std::vector<double> oldRunMs;
         const char* extra;
         int status;
-        const char* verdict;
+        const char* verdict;   // as the table says it
+        const char* word;      // as the result file says it
     };
     const Case cases[] = {
-        {"old far faster", {1e-6, 1e-6, 1e-6, 1e-6, 1e-6}, "", 0, "slower"},
-        {"old far faster, failing", {1e-6, 1e-6, 1e-6, 1e-6, 1e-6}, "--fail-if-slower 10", 3, "slower"},
-        {"old far slower", {1e6, 1e6, 1e6, 1e6, 1e6}, "--fail-if-slower 10", 0, "faster"},
-        {"old of one run", {1e6}, "--fail-if-slower 0", 0, "undecided: more runs needed"},
+        {"old far faster", {1e-6, 1e-6, 1e-6, 1e-6, 1e-6}, "", 0, "slower", "slower"},
+        {"old far faster, failing", {1e-6, 1e-6, 1e-6, 1e-6, 1e-6}, "--fail-if-slower 10", 3, "slower", "slower"},
+        {"old far slower", {1e6, 1e6, 1e6, 1e6, 1e6}, "--fail-if-slower 10", 0, "faster", "faster"},
+        {"old of one run", {1e6}, "--fail-if-slower 0", 0, "undecided: too few runs", "undecided"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,7 +128,7 @@ TEST(CliFigures, BenchCompareVerdictsAndExitStatuses)
         EXPECT_NE(run.out.find("only in " + old + ": a scene only the old file has"), std::string::npos) << run.out;
         const RunResult json = RunCli("bench --frames 10 --repeat 5 --json --compare '" + old + "'");
         ASSERT_EQ(json.status, 0) << json.err;
-        EXPECT_EQ(ParseJson(json.out)["comparison"]["scenes"][0]["verdict"], c.verdict);
+        EXPECT_EQ(ParseJson(json.out)["comparison"]["scenes"][0]["verdict"], c.word);
         std::remove(old.c_str());
     }
 }
@@ -142,7 +147,7 @@ TEST(CliFigures, BenchBaselineOfFourPairsIsTooFewToJudge)
     const Json& c = doc["comparison"];
     EXPECT_EQ(c["paired"], true);
     EXPECT_EQ(c["baseline"], PELVARO_CLI);
-    EXPECT_EQ(c["scenes"][0]["verdict"], "undecided: more runs needed");   // 4 rounds cannot reach 1 %
+    EXPECT_EQ(c["scenes"][0]["verdict_text"], "undecided: too few runs");   // 4 pairs cannot reach 99 %
 }
 
 TEST(CliFigures, BadInputAndFailedWrites)
@@ -230,7 +235,7 @@ TEST(CliFigures, QuickSuiteWritesEveryFigure)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("score: "), std::string::npos) << run.out;
     const Json doc = ParseJson(ReadFile(out));
-    EXPECT_EQ(doc["schema"], 2);
+    EXPECT_EQ(doc["schema"], 3);
     EXPECT_EQ(doc["command"], "suite");
     EXPECT_EQ(doc["label"], "quick");
     EXPECT_EQ(doc["seed"], 99);
@@ -253,7 +258,7 @@ TEST(CliFigures, QuickSuiteWritesEveryFigure)
         firstOfRoundTwo = std::min(firstOfRoundTwo, scene["runs"][1]["start_seconds"].get<double>());
     }
     EXPECT_LT(lastOfRoundOne, firstOfRoundTwo);
-    ExpectNumbers(doc["score"], {"score", "score_median"});
+    ExpectNumbers(doc["score"], {"score"});
     EXPECT_TRUE(doc["noise"].is_array());
     EXPECT_EQ(ReadFile(plot).rfind("<?xml", 0), 0u);
     // bench compares with a suite file: the scene in both is judged, the others are listed.

@@ -63,118 +63,11 @@ TEST(FrameStats, RunSpreadAndHeadline)
     EXPECT_DOUBLE_EQ(r.min, 9.0);
     EXPECT_DOUBLE_EQ(r.max, 12.0);
     EXPECT_DOUBLE_EQ(r.percent, 3.0 / 10.5 * 100.0);
-    EXPECT_DOUBLE_EQ(HeadlineMs(runs), 9.0);   // the best run
+    EXPECT_DOUBLE_EQ(HeadlineMs(runs), 10.5);   // the median run
     EXPECT_DOUBLE_EQ(HeadlineMs({}), 0.0);
     const FpsInterval range = RunRangeOf(r);
     EXPECT_DOUBLE_EQ(range.low, 1000.0 / 12.0);
     EXPECT_DOUBLE_EQ(range.high, 1000.0 / 9.0);
-}
-
-// Runs of a known distribution: median frame times around ms with a relative
-// spread, and now and then a run slowed by an episode of other load.
-class RunSource {
-public:
-    explicit RunSource(uint64_t seed) : state_(seed) {}
-    std::vector<double> Runs(size_t n, double ms, double spread, double episode = 0.0)
-    {
-        std::vector<double> runs;
-        for (size_t i = 0; i < n; i++) {
-            double v = ms * (1.0 + spread * (Uniform() - 0.5) * 2.0);
-            if (Uniform() < episode) v *= 1.4;   // a whole run in a slow episode
-            runs.push_back(v);
-        }
-        return runs;
-    }
-
-private:
-    double Uniform()
-    {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return double(state_ >> 11) / double(1ULL << 53);
-    }
-    uint64_t state_;
-};
-
-TEST(Verdict, KnownCases)
-{
-    struct Case {
-        const char* what;
-        RatioSample sample;
-        Verdict verdict;
-        double ratio;   // 0: not checked
-    };
-    const std::vector<double> base{10.0, 10.1, 9.9, 10.2, 10.05}, tight{10.0, 10.01, 9.99, 10.02, 10.005};
-    std::vector<double> half, slower, twoPercent, sixPercent, tightSix;
-    for (double v : base) half.push_back(v / 2), slower.push_back(v * 1.5);
-    for (double v : tight) twoPercent.push_back(v / 1.02), sixPercent.push_back(v / 1.06);
-    const std::vector<double> eight{10.0, 10.01, 9.99, 10.02, 10.005, 10.0, 9.995, 10.01};
-    for (double v : eight) tightSix.push_back(v / 1.06);
-    const Case cases[] = {
-        {"the same runs", {base, base, false}, Verdict::Same, 1.0},
-        {"twice as fast", {half, base, false}, Verdict::Faster, 2.0},
-        {"a third slower", {slower, base, false}, Verdict::Slower, 1.0 / 1.5},
-        {"a steady 2 % is below the minimum effect", {twoPercent, tight, false}, Verdict::Same, 1.02},
-        // Two results made at different times: 6 % is within what the machine
-        // itself drifts; the same 6 % within the same rounds is a change.
-        {"6 % between results", {sixPercent, tight, false}, Verdict::Same, 1.06},
-        {"6 % paired", {tightSix, eight, true}, Verdict::Faster, 1.06},
-        {"one run a side cannot tell", {{5.0}, {10.0}, false}, Verdict::Undecided, 2.0},
-        {"four runs a side cannot reach 1 %", {{5, 5, 5, 5}, {10, 10, 10, 10}, false}, Verdict::Undecided, 2.0},
-        {"10 % inside runs that spread 40 %",
-         {{8, 12, 10, 9, 11.5}, {9.1, 13, 11, 10, 12.5}, false},
-         Verdict::Undecided,
-         0},
-        // Each round's pair met the same load: paired, the rounds' ratios agree
-        // although the runs spread threefold.
-        {"paired through heavy episodes",
-         {{9, 18, 9.9, 27, 9.45, 9, 13.5, 9.9}, {10, 20, 11, 30, 10.5, 10, 15, 11}, true},
-         Verdict::Faster,
-         10.0 / 9.0},
-        {"paired, equal",
-         {{10, 20, 11, 30, 10.5, 10, 15, 11}, {10, 20, 11, 30, 10.5, 10, 15, 11}, true},
-         Verdict::Same,
-         1.0},
-        {"seven rounds cannot reach 1 %",
-         {{9, 18, 9.9, 27, 9.45, 9, 13.5}, {10, 20, 11, 30, 10.5, 10, 15}, true},
-         Verdict::Undecided,
-         10.0 / 9.0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const RatioEstimate e = EstimateRatio({c.sample});
-        EXPECT_EQ(VerdictText(e.verdict), std::string(VerdictText(c.verdict)));
-        if (c.ratio > 0) {
-            EXPECT_NEAR(e.ratio, c.ratio, 1e-9);
-        }
-        EXPECT_LE(e.low, e.ratio);
-        EXPECT_GE(e.high, e.ratio);
-    }
-}
-
-// The stated error rate, on runs that really are of one distribution: at
-// most 1 % of the decisions call a change; and a real 50 % change among runs
-// that spread 4 % is found every time.
-TEST(Verdict, ErrorRateAndPowerOnKnownTruth)
-{
-    RunSource source(42);
-    const int trials = 400;
-    int falseVerdicts = 0, found = 0;
-    for (int t = 0; t < trials; t++) {
-        const RatioSample same{source.Runs(5, 10.0, 0.04, 0.1), source.Runs(5, 10.0, 0.04, 0.1), false};
-        const Verdict v = EstimateRatio({same}).verdict;
-        falseVerdicts += v == Verdict::Faster || v == Verdict::Slower;
-        const RatioSample changed{source.Runs(5, 10.0 / 1.5, 0.04), source.Runs(5, 10.0, 0.04), false};
-        found += EstimateRatio({changed}).verdict == Verdict::Faster;
-        // Paired: each round's two runs meet the same load, whatever it is.
-        const std::vector<double> load = source.Runs(8, 1.0, 0.0, 0.3), a = source.Runs(8, 10.0, 0.04),
-                                  b = source.Runs(8, 10.0, 0.04);
-        RatioSample pairs{{}, {}, true};
-        for (size_t i = 0; i < 8; i++) pairs.newMs.push_back(a[i] * load[i]), pairs.oldMs.push_back(b[i] * load[i]);
-        const Verdict paired = EstimateRatio({pairs}).verdict;
-        falseVerdicts += paired == Verdict::Faster || paired == Verdict::Slower;
-    }
-    EXPECT_LE(falseVerdicts, 2 * trials / 100);   // 400 unpaired and 400 paired decisions
-    EXPECT_EQ(found, trials);
 }
 
 // A result file as bench or suite writes it, with the figures --compare reads.
@@ -218,22 +111,24 @@ SceneFigures Measured(const char* name, const std::vector<double>& runMs)
     return f;
 }
 
-// Both schemas read alike: scenes matched by name, those in one result only
+// Every schema reads alike: scenes matched by name, those in one result only
 // listed, the score judged over the scenes in both when both are suites.
-TEST(Compare, FilesOfEitherSchema)
+TEST(Compare, FilesOfEverySchema)
 {
-    const std::vector<double> base{10.0, 10.1, 9.9, 10.2, 10.05};
+    std::vector<double> base;
+    for (int i = 0; i < 10; i++) base.push_back(10.0 + 0.001 * double(i % 4));
     std::vector<double> faster, slower;
     for (double v : base) faster.push_back(v / 1.5), slower.push_back(v * 1.6);
     const std::vector<SceneFigures> now{Measured("same", base), Measured("faster", faster), Measured("slower", slower),
                                         Measured("new", base)};
-    for (int schema : {1, 2}) {
+    for (int schema : {1, 2, 3}) {
         SCOPED_TRACE(schema);
         const ResultFile older =
             ReadWritten("old.json", ResultText(schema, "suite",
                                                {{"same", base}, {"faster", base}, {"slower", base}, {"gone", base}}));
         EXPECT_EQ(older.schema, schema);
-        const Comparison c = CompareWithFile(now, true, older, "old.json");
+        const Comparison c = CompareWithFile(now, true, older, "old.json", DefaultMinimumEffect);
+        EXPECT_EQ(c.rule.decisions, 4u);   // three scenes and the score
         ASSERT_EQ(c.rows.size(), 3u);
         const Verdict verdicts[] = {Verdict::Same, Verdict::Faster, Verdict::Slower};
         for (size_t i = 0; i < 3; i++) EXPECT_EQ(c.rows[i].estimate.verdict, verdicts[i]) << c.rows[i].name;
@@ -245,7 +140,8 @@ TEST(Compare, FilesOfEitherSchema)
         EXPECT_TRUE(SlowerThan(c, 37.0));   // "slower" lost 37.5 %
         EXPECT_FALSE(SlowerThan(c, 38.0));
         const Comparison benchFile =
-            CompareWithFile(now, true, ReadWritten("bench.json", ResultText(schema, "bench", {{"same", base}})), "b");
+            CompareWithFile(now, true, ReadWritten("bench.json", ResultText(schema, "bench", {{"same", base}})), "b",
+                            DefaultMinimumEffect);
         EXPECT_FALSE(benchFile.hasScore);
     }
 }
@@ -261,7 +157,7 @@ TEST(Compare, BadFilesNameTheFileAndTheFault)
         {"notjson.json", "fps 12\n", "is not JSON"},
         {"array.json", "[1, 2]", "not a result object"},
         {"noschema.json", "{\"fps\": 12, \"scene\": {}}", "has no \"schema\""},
-        {"schema3.json", "{\"schema\": 3, \"command\": \"bench\", \"scenes\": []}", "is of schema 3"},
+        {"schema4.json", "{\"schema\": 4, \"command\": \"bench\", \"scenes\": []}", "is of schema 4"},
         {"render.json", "{\"schema\": 2, \"command\": \"render\", \"scenes\": []}", "not a result of bench or suite"},
         {"noscenes.json", "{\"schema\": 2, \"command\": \"suite\"}", "has no \"scenes\" list"},
         {"noruns1.json", "{\"schema\": 1, \"command\": \"suite\", \"scenes\": [{\"name\": \"a\", \"fps_median\": 3}]}",

@@ -79,9 +79,9 @@ TEST(Report, ThreeResultsAsMarkdownAndCsv)
 
 fps: each result's headline figure, the fps of its median run, and in brackets its slowest to its fastest run. ×: the ratio to before, the baseline, judged as --compare judges two results (every run, unpaired, each result's machine drift in the interval; the 6 ratios together at 99 %; a change under 3 % is "same"). —: the scene is missing from that result. score: the geometric mean over the 2 scenes in every result.
 
-- **before** ({a}): suite; Test CPU, 2 cores; llvmpipe, OpenGL 4.5; RelWithDebInfo; pelvaro v1; 2026-12-01T10:00:00Z; the machine moved by ±0.0 % while it ran
-- **after** ({b}): suite; pelvaro v2; 2026-12-02T10:00:00Z; the machine moved by ±0.0 % while it ran
-- **c.json** ({c}): suite; Old CPU, 4 cores; the machine moved by ±0.0 % while it ran
+- **before** ({a}): suite; Test CPU, 2 cores; llvmpipe, OpenGL 4.5; RelWithDebInfo; pelvaro v1; 2026-12-01T10:00:00Z; the machine moved by +-0.0 % while it ran
+- **after** ({b}): suite; pelvaro v2; 2026-12-02T10:00:00Z; the machine moved by +-0.0 % while it ran
+- **c.json** ({c}): suite; Old CPU, 4 cores; the machine moved by +-0.0 % while it ran
 )");
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(ReadFile(md), expected);
