@@ -13,8 +13,9 @@ PACKAGES=(
   # OpenGL: headless EGL on Mesa, GLX for the window, GLU for tessellation
   libgl-dev libegl-dev libegl1-mesa-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   libglu1-mesa-dev mesa-utils
-  # window, dialogs, images
-  libfltk1.3-dev fluid libx11-dev libstb-dev libpng-dev
+  # window, dialogs, images; FLTK's file dialog is GTK's where GTK 2 can be
+  # loaded, which the window's tests drive
+  libfltk1.3-dev fluid libx11-dev libstb-dev libpng-dev libgtk2.0-0
   # pelvaro-cli's plots and result files
   libcairo2-dev nlohmann-json3-dev
   # fonts
