@@ -228,9 +228,9 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         VerdictHelp() +
         "With --baseline both builds stay resident as workers pinned to one CPU (the last allowed), every\n"
         "scene set up and warmed up in each, and take turns: a round is one pair of turns per scene, in the\n"
-        "round's order, which build goes first drawn from the seed for each pair, each turn the scene's next\n"
-        "frames along its camera path, about " + std::to_string(int(TurnMs)) + " ms of them (--frames N: N a turn), both builds the same\n"
-        "frames; a probe of the machine before each pair. " + std::to_string(BaselinePairs) + " pairs per scene (" +
+        "round's order, which build goes first in a pair drawn from the seed, each turn the scene's next\n"
+        "frames along its camera path (the same frames in both), about " + std::to_string(int(TurnMs)) + " ms of them (--frames N:\n"
+        "N frames a turn), with a probe of the machine before each pair. " + std::to_string(BaselinePairs) + " pairs per scene (" +
         std::to_string(QuickBaselinePairs) + " with --quick, N with\n"
         "--repeat N), fixed before the first. A baseline without the worker command runs each run as a\n"
         "whole process instead, " + std::to_string(BaselineRounds) + " rounds of half the frames (" +
