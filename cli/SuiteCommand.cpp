@@ -230,10 +230,10 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "scene set up and warmed up in each, and take turns: a round is one pair of turns per scene, in the\n"
         "round's order, which build goes first in a pair drawn from the seed, each turn the scene's next\n"
         "frames along its camera path (the same frames in both), about " + std::to_string(int(TurnMs)) + " ms of them (--frames N:\n"
-        "N frames a turn), with a probe of the machine before each pair. " + std::to_string(BaselinePairs) + " pairs per scene (" +
-        std::to_string(QuickBaselinePairs) + " with --quick, N with\n"
-        "--repeat N), fixed before the first. A baseline without the worker command runs each run as a\n"
-        "whole process instead, " + std::to_string(BaselineRounds) + " rounds of half the frames (" +
+        "N frames a turn), with a probe of the machine before each pair. " + std::to_string(BaselinePairs) +
+        " pairs per scene (" + std::to_string(QuickBaselinePairs) + " with\n"
+        "--quick, N with --repeat N), fixed before the first. A baseline without the worker command runs\n"
+        "each run as a whole process instead, " + std::to_string(BaselineRounds) + " rounds of half the frames (" +
         std::to_string(QuickRounds) + " with --quick, N with --repeat N).\n"
         "--fail-if-slower PCT exits 3 when a scene or the score is judged slower by more than PCT.");
     CLI::Option* repeat =
