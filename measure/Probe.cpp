@@ -8,6 +8,10 @@
 
 #include "measure/SplitMix.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -15,6 +19,20 @@ using Clock = std::chrono::steady_clock;
 constexpr uint64_t WalkSeed = 0x5eed0f9a11e7ULL;   // fixed: the walk is part of the probe's version
 constexpr size_t LineBytes = 64;                   // one step per cache line
 constexpr size_t Lines = size_t(ProbeBufferBytes) / LineBytes;
+
+// The buffer just built sits in the caches, while later calls find the lines
+// they walk long gone (the runs between them evict them): flushed once, the
+// first call reads as they do instead of several times faster.
+void FlushFromCaches(const uint32_t* words, size_t bytes)
+{
+#if defined(__SSE2__)
+    const char* p = reinterpret_cast<const char*>(words);
+    for (size_t at = 0; at < bytes; at += LineBytes) _mm_clflush(p + at);
+    _mm_mfence();
+#else
+    (void)words, (void)bytes;   // without the instruction the first call reads low
+#endif
+}
 
 // Each cache line holds, in its first word, the index of the next line: one
 // cycle through every line in a random order (Sattolo's shuffle), so that
@@ -30,6 +48,7 @@ struct Walk {
         for (size_t i = Lines - 1; i > 0; i--) std::swap(order[i], order[rng.Below(i)]);   // j < i: one cycle
         for (size_t i = 0; i < Lines; i++) words[size_t(order[i]) * (LineBytes / sizeof(uint32_t))] =
             order[(i + 1) % Lines];
+        FlushFromCaches(words.data(), words.size() * sizeof(uint32_t));
     }
 };
 
