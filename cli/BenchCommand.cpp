@@ -199,12 +199,11 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
         "overlap the next frame's engine work, as the window's buffer swap does.\n"
         "--compare OLD.json judges the scene against an earlier result; --baseline OTHER/pelvaro-cli runs the\n"
         "other build beside this one and judges the pairs. Both builds stay resident as workers pinned to one\n"
-        "CPU (--pin-cpu, or the last allowed) and take turns on the scene, each turn the next frames of its\n"
-        "camera path, about " + std::to_string(int(TurnMs)) + " ms of them (--frames N: N a turn), one turn of each build a pair, which\n"
-        "goes first drawn from the seed, a probe of the machine before each pair: " +
-        std::to_string(BaselinePairs) + " pairs, or --repeat N.\n"
-        "A baseline without the worker command runs each run as a whole bench process instead (--repeat N\n"
-        "pairs, default " + std::to_string(BaselinePairs) + "). The number of pairs is fixed before the first one.\n" +
+        "CPU (--pin-cpu, or the last allowed) and take turns: a pair is one turn of each, in an order drawn\n"
+        "from the seed, each turn the scene's next frames along its camera path (the same frames in both),\n"
+        "about " + std::to_string(int(TurnMs)) + " ms of them (--frames N: N frames a turn), with a probe of the machine before each\n"
+        "pair. " + std::to_string(BaselinePairs) + " pairs, or --repeat N, fixed before the first. A baseline without the worker command\n"
+        "runs each run as a whole bench process instead, the order in each pair also drawn from the seed.\n" +
         VerdictHelp() +
         "Exit status: 0, 1 for a bad file, a failed run or a failed write, 2 for a usage error, 3 when\n"
         "--fail-if-slower finds the scene judged slower by more than PCT.");

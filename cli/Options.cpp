@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "measure/Plot.h"
+#include "measure/MachineDrift.h"
 #include "measure/Verdict.h"
 
 namespace {
@@ -85,11 +86,21 @@ std::string VerdictHelp()
            "the interval: how far the machine moved while it was made, from the rounds' common factor over\n"
            "the scenes (with one scene, the runs' own spread). Against a baseline (paired) the builds take\n"
            "turns at the same moments and the signed-rank interval of the pairs' ratios is used. The scenes\n"
-           "and the score are judged together at " + confidence + " % (each interval at " + confidence +
-           " % / decisions).\n"
+           "and the score are judged together at " + confidence + " % (each interval at 100 - " +
+           Figure(100.0 * (1.0 - VerdictConfidence)) + " %/decisions).\n"
            "\"faster\"/\"slower\": the interval lies beyond 1 and the ratio beyond the margin (--min-effect,\n"
            "default " + margin + " %); \"same within " + margin + " %\": the whole interval lies within the margin;\n"
            "\"undecided\" otherwise, with the range of changes the interval still allows.\n";
+}
+
+std::string MachineHelp()
+{
+    return "The line \"machine:\" says how far the machine itself moved while the runs were made: the\n"
+           "rounds' common factor over the scenes, per round and CPU, as +-X % holding " +
+           Figure(100.0 * DriftShare) + " % of its states\n"
+           "(with one scene, the runs' own spread); and in how many runs the machine probe, a short walk\n"
+           "through memory on the run's CPU just before it, stood more than " +
+           Figure(100.0 * ProbeDisturbedShare) + " % above its calmest figure.\n";
 }
 
 void AddContextOptions(CLI::App* command, ContextOptions* o)

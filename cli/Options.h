@@ -33,6 +33,8 @@ void AddMinimumEffectOption(CLI::App* command, double* share);
 // How verdicts are made, for the commands' help: the rule with its figures
 // taken from the constants.
 std::string VerdictHelp();
+// What the "machine:" line says (the drift and the probe), for the help.
+std::string MachineHelp();
 
 // --plot's check: a name ending in .png, .svg or .pdf (a usage error otherwise).
 const CLI::Validator& PlotFileName();

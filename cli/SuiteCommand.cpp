@@ -44,12 +44,13 @@ constexpr int QuickDivisor = 10, QuickRounds = 3;
 constexpr double BudgetSeconds = 170.0, QuickBudgetSeconds = 8.0, PlannedShare = 0.75;
 constexpr int MaxRounds = 30;
 // Against a baseline build with the worker command: a fixed number of pairs
-// of turns per scene (13 scenes x 60 pairs x 2 turns of about TurnMs: some 65 s
-// of turns, well within twice a suite's time). Against an older baseline every
-// run is a whole process and the rounds run both builds: 8 rounds of half the
-// frames, about twice a suite's time.
-constexpr int BaselinePairs = 60, QuickBaselinePairs = 6;
-constexpr int BaselineRounds = 8, BaselineDivisor = 2;
+// of turns per scene (13 scenes x 120 pairs x 2 turns of about TurnMs: some
+// 130 s of turns, within twice a suite's time). Against an older baseline
+// every run is a whole process and the rounds run both builds: 12 rounds of
+// half the frames, the fewest whose signed-rank interval can be bounded when
+// the suite's 14 decisions share 1 % (2^-12 <= 1 % / 14 / 2).
+constexpr int BaselinePairs = 120, QuickBaselinePairs = 6;
+constexpr int BaselineRounds = 12, BaselineDivisor = 2;
 
 // The fixed list: the three layouts in each shading with the dodecahedron and
 // Rotate on; the other four solids at "1000 Objects", flat (the dodecahedron's
@@ -221,9 +222,8 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "Per scene: fps of its median run (the headline: it does not move with the number of runs), of its\n"
         "best run, the spread of the runs' medians, the median run's p95 frame time, faces per frame, and the\n"
         "share of the frame spent in the engine's stages. score = the geometric mean of the scenes' headline\n"
-        "fps. The line \"machine:\" says how far the machine itself moved while the suite ran (the rounds'\n"
-        "common factor over the scenes, +-X % holding 99 % of its states) and in how many runs the machine\n"
-        "probe, a short walk through memory just before each run, stood more than 5 % above its calmest.\n"
+        "fps.\n" +
+        MachineHelp() +
         "--compare OLD.json and --baseline OTHER/pelvaro-cli judge every scene and the score together.\n" +
         VerdictHelp() +
         "With --baseline both builds stay resident as workers pinned to one CPU (the last allowed), every\n"

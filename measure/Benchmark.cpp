@@ -1,6 +1,8 @@
 // Benchmark: session, figures, comparison and result document.
 #include "measure/Benchmark.h"
 
+#include <cstdio>
+
 #include "measure/Machine.h"
 #include "measure/Probe.h"
 
@@ -10,6 +12,13 @@ namespace {
 
 Json DriftJson(const MachineDrift& drift, const ProbeSummary& probe)
 {
+    char definition[512];
+    std::snprintf(definition, sizeof definition,
+                  "how far the machine moved while the result was made: +-percent holding %g %% of its states, from "
+                  "the median residual of the runs of each round and CPU over the scenes (sigma: its standard "
+                  "deviation in log units); the probe's calmest figure (its 10th percentile), its highest over it, "
+                  "and the runs whose probe stood more than %g %% above it",
+                  100.0 * DriftShare, 100.0 * ProbeDisturbedShare);
     return Json{{"percent", drift.Known() ? Json(drift.Percent(DriftShare)) : Json(nullptr)},
                 {"sigma", drift.Known() ? Json(drift.sigma) : Json(nullptr)},
                 {"cells", drift.cells},
@@ -17,11 +26,7 @@ Json DriftJson(const MachineDrift& drift, const ProbeSummary& probe)
                 {"probe_highest_percent", probe.probed > 0 ? Json(probe.highestPercent) : Json(nullptr)},
                 {"probe_disturbed_runs", probe.disturbed},
                 {"probed_runs", probe.probed},
-                {"definition",
-                 "how far the machine moved while the result was made: +-percent holding 99 % of its states, "
-                 "from the median residual of the runs of each round and CPU over the scenes (sigma: its standard "
-                 "deviation in log units); the probe's calmest figure (its 10th percentile), its highest over it, "
-                 "and the runs whose probe stood more than 5 % above it"}};
+                {"definition", definition}};
 }
 
 }   // namespace
