@@ -54,15 +54,20 @@ public:
     bool Lockstep(int pairs, std::string* error)
     {
         int cpu = cpus_.empty() ? -1 : cpus_.back();   // the last: the kernel's own work leans to CPU 0
-        ThreadPin pin;   // the probe runs here, on the turns' CPU
         std::string why;
-        if (cpu >= 0 && !pin.Pin(cpu, &why)) {
+        if (ThreadPin trial; cpu >= 0 && !trial.Pin(cpu, &why)) {
             Note(why + "; the turns go on unpinned");
             cpu = -1;
         }
+        // The workers start while this thread is not pinned, since a child
+        // keeps the CPUs of the thread that starts it: their GL driver's
+        // threads keep every CPU, as bench's do, and only their engine's
+        // thread is pinned. Then this thread is, to probe on the turns' CPU.
         WorkerProcess own, baseline;
         if (!own.Start(self_, o_.context, cpu, error) || !baseline.Start(o_.baseline, o_.context, cpu, error))
             return false;
+        ThreadPin pin;
+        if (cpu >= 0) pin.Pin(cpu, &why);
         std::vector<int> frames(scenes_.size());
         for (size_t i = 0; i < scenes_.size(); i++) {
             const SessionScene& s = scenes_[i];
