@@ -91,7 +91,8 @@ private:
         s.measure.frames = std::max(measure.warmup, 1);
         s.run.frames.reserve(size_t(s.measure.frames));
         MeasureFrames(s.app->Model, s.target.get(), s.measure, &s.run, nullptr);
-        const Json answer{{"scene", id}, {"warmup_frames", s.run.figures.frames}, {"warmup_median_ms", s.run.figures.medianMs}};
+        const Json answer{
+            {"scene", id}, {"warmup_frames", s.run.figures.frames}, {"warmup_median_ms", s.run.figures.medianMs}};
         scenes_[id] = std::move(s);
         return answer;
     }
@@ -111,7 +112,8 @@ private:
         MeasureFrames(s.app->Model, s.target.get(), s.measure, &s.run, nullptr);
         Json answer{{"scene", id}};
         answer.update(RunJson(s.run.figures));
-        for (const char* session : {"round", "cpu", "start_seconds", "probe_ms"}) answer.erase(session);   // the asker's
+        for (const char* session : {"round", "cpu", "start_seconds", "probe_ms"})
+            answer.erase(session);   // the asker's
         return answer;
     }
 

@@ -191,12 +191,13 @@ bool InspectChildBuild(const std::string& path, ChildAbilities* abilities, std::
         return false;
     }
     if (bench.status != 0 || bench.out.find("--json") == std::string::npos) {
-        *error = path + ": not a pelvaro-cli with bench --json (bench --help exited " +
-                 std::to_string(bench.status) + ")";
+        *error =
+            path + ": not a pelvaro-cli with bench --json (bench --help exited " + std::to_string(bench.status) + ")";
         return false;
     }
     abilities->canPin = bench.out.find("--pin-cpu") != std::string::npos;
-    abilities->worker = RunChild(path, {"--help"}, &top, &why) && top.status == 0 && HelpListsCommand(top.out, "worker");
+    abilities->worker =
+        RunChild(path, {"--help"}, &top, &why) && top.status == 0 && HelpListsCommand(top.out, "worker");
     return true;
 }
 
@@ -352,8 +353,7 @@ bool WorkerProcess::SetUp(const std::string& id, const std::string& name, const 
         words.insert(words.end(), list.begin(), list.end());
     std::string line;
     nlohmann::json answer;
-    if (!WorkerCommandLine(words, &line, error)) return false;
-    if (!Ask(line, &answer, error)) {
+    if (!WorkerCommandLine(words, &line, error) || !Ask(line, &answer, error)) {
         *error += " (" + name + ")";
         return false;
     }

@@ -66,8 +66,8 @@ public:
     // Starts path's worker with the context options, pinned to cpu when >= 0.
     bool Start(const std::string& path, const ContextOptions& context, int cpu, std::string* error);
     // Sets the scene up as id; *msPerFrame: its warm-up's median frame time.
-    bool SetUp(const std::string& id, const std::string& name, const SceneOptions& scene,
-               const MeasureOptions& measure, double* msPerFrame, std::string* error);
+    bool SetUp(const std::string& id, const std::string& name, const SceneOptions& scene, const MeasureOptions& measure,
+               double* msPerFrame, std::string* error);
     // The scene's next frames; round, cpu, start and probe are left to the caller.
     bool Turn(const std::string& id, const std::string& name, int frames, RunFigures* run, std::string* error);
     // quit, then waits for the worker's end; false when it did not end well.

@@ -46,8 +46,8 @@ struct Walk {
         for (size_t i = 0; i < Lines; i++) order[i] = uint32_t(i);
         SplitMix rng(WalkSeed);
         for (size_t i = Lines - 1; i > 0; i--) std::swap(order[i], order[rng.Below(i)]);   // j < i: one cycle
-        for (size_t i = 0; i < Lines; i++) words[size_t(order[i]) * (LineBytes / sizeof(uint32_t))] =
-            order[(i + 1) % Lines];
+        for (size_t i = 0; i < Lines; i++)
+            words[size_t(order[i]) * (LineBytes / sizeof(uint32_t))] = order[(i + 1) % Lines];
         FlushFromCaches(words.data(), words.size() * sizeof(uint32_t));
     }
 };

@@ -9,9 +9,9 @@
 // versions are not comparable. Stored in every result file.
 constexpr int ProbeVersion = 1;
 
-constexpr int ProbePieces = 9;             // timed pieces; the figure is their median
-constexpr int ProbeStepsPerPiece = 2048;   // dependent loads per piece (about 0.25 ms here)
-constexpr int ProbeBufferBytes = 8 << 20;  // the walk's buffer, built once per process
+constexpr int ProbePieces = 9;              // timed pieces; the figure is their median
+constexpr int ProbeStepsPerPiece = 2048;    // dependent loads per piece (about 0.25 ms here)
+constexpr int ProbeBufferBytes = 8 << 20;   // the walk's buffer, built once per process
 
 // The probe on the calling thread's CPU: the median piece in milliseconds.
 // The first call builds the buffer (from a fixed seed, the same walk on every

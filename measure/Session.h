@@ -41,7 +41,7 @@ struct SessionOptions {
     int turnFrames = 0;      // > 0: the frames of every worker turn; 0: sized to about TurnMs from the warm-up
     uint64_t seed = 0;
     bool pin = true;
-    int onlyCpu = -1;   // >= 0: every run on this CPU (a worker session's CPU) instead of rotating
+    int onlyCpu = -1;         // >= 0: every run on this CPU (a worker session's CPU) instead of rotating
     std::string baseline;     // another pelvaro-cli; empty: this build alone, in this process
     ContextOptions context;   // passed on to the processes of a baseline session
 };

@@ -92,7 +92,8 @@ TEST(CliPairs, WorkerAnswersEachCommandWithOneLine)
     }
     // quit is answered, and nothing after it.
     ASSERT_TRUE(WriteFile(input, "quit\nscene a --layout 1\n"));
-    EXPECT_EQ(CommandOutput("'" + std::string(PELVARO_CLI) + "' worker <'" + input + "'", &status), "{\"quit\":true}\n");
+    EXPECT_EQ(CommandOutput("'" + std::string(PELVARO_CLI) + "' worker <'" + input + "'", &status),
+              "{\"quit\":true}\n");
     EXPECT_EQ(status, 0);
     std::remove(input.c_str());
 }
@@ -136,7 +137,8 @@ TEST(CliPairs, BenchBaselinePairsLineUpInTurnsAndInProcesses)
             EXPECT_EQ(own["frames"], 3);
             EXPECT_EQ(other["frames"], 3);
             EXPECT_EQ(own["faces_per_frame"], other["faces_per_frame"]) << "pair " << k + 1;
-            for (const Json* r : {&own, &other}) EXPECT_TRUE((*r)["probe_ms"].is_number() && (*r)["probe_ms"] > 0) << *r;
+            for (const Json* r : {&own, &other})
+                EXPECT_TRUE((*r)["probe_ms"].is_number() && (*r)["probe_ms"] > 0) << *r;
             ownFirst.insert(own["start_seconds"] < other["start_seconds"]);
             faces.insert(own["faces_per_frame"].get<double>());
         }
