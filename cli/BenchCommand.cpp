@@ -36,9 +36,10 @@ struct BenchOptions {
     double minimumEffect = DefaultMinimumEffect;   // --min-effect, as a share
 };
 
-// Pairs of runs against a baseline when --repeat does not say: the pairs'
-// ratios need a few dozen to judge a change of a few per cent.
-constexpr int BaselinePairs = 30;
+// Pairs of turns against a baseline when --repeat does not say, taken by
+// BaselineBlocks pairs of worker processes in turn: the verdict rests on the
+// blocks, and eight are the fewest whose signed-rank interval can reach 99 %.
+constexpr int BaselinePairs = 48, BaselineBlocks = 8;
 
 double PerFrame(double total, int frames) { return frames > 0 ? total / frames : 0.0; }
 
@@ -99,8 +100,8 @@ void PrintText(const BenchOptions& o, const BenchmarkOutcome& out, const RunReco
             "(%.1f %%)\n",
             f.runs.size(), static_cast<unsigned long long>(o.seed), HeadlineFps(f), FpsOfMs(f.spread.min),
             f.spread.min, f.spread.max, f.spread.percent);
-        std::printf("machine:   %s (one scene: its runs' own spread counts as the machine's)\n",
-                    MachineStateText(DriftOf(out.scenes), ProbesOf(out.scenes)).c_str());
+        std::printf("machine:   %s%s\n", MachineLine(out).c_str(),
+                    out.session.pairing == Pairing::Turns ? "" : " (one scene: its runs' own spread counts)");
         std::printf("run  cpu   start s   median ms      fps\n");
         for (size_t i = 0; i < f.runs.size(); i++) {
             const RunFigures& r = f.runs[i];
@@ -135,6 +136,7 @@ int RunBench(BenchOptions o)
     b.minimumEffect = o.minimumEffect;
     b.session.rounds = o.repeat;
     b.session.turnFrames = o.turnFrames;
+    b.session.blocks = BaselineBlocks;
     b.session.seed = o.seed;
     b.session.onlyCpu = o.pinCpu;
     b.session.baseline = o.baseline;
@@ -202,9 +204,12 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
         "CPU (--pin-cpu, or the last allowed) and take turns: a pair is one turn of each, in an order drawn\n"
         "from the seed, each turn the scene's next frames along its camera path (the same frames in both),\n"
         "about " + std::to_string(int(TurnMs)) + " ms of them (--frames N: N frames a turn), with a probe of the machine before each\n"
-        "pair. " + std::to_string(BaselinePairs) + " pairs, or --repeat N, fixed before the first. A baseline without the worker command\n"
-        "runs each run as a whole bench process instead, the order in each pair also drawn from the seed.\n" +
-        VerdictHelp() +
+        "pair. " + std::to_string(BaselinePairs) + " pairs, or --repeat N, fixed before the first, taken by " +
+        std::to_string(BaselineBlocks) + " pairs of workers in turn,\n"
+        "each started afresh: two processes of one build run a few per cent apart for their whole lives, so\n"
+        "the verdict rests on the blocks' median ratios. A baseline without the worker command runs each run\n"
+        "as a whole bench process instead, the order in each pair also drawn from the seed.\n" +
+        MachineHelp() + VerdictHelp() +
         "Exit status: 0, 1 for a bad file, a failed run or a failed write, 2 for a usage error, 3 when\n"
         "--fail-if-slower finds the scene judged slower by more than PCT.");
     AddSceneOptions(cmd, &options->scene);

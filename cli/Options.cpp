@@ -100,7 +100,8 @@ std::string MachineHelp()
            Figure(100.0 * DriftShare) + " % of its states\n"
            "(with one scene, the runs' own spread); and in how many runs the machine probe, a short walk\n"
            "through memory on the run's CPU just before it, stood more than " +
-           Figure(100.0 * ProbeDisturbedShare) + " % above its calmest figure.\n";
+           Figure(100.0 * ProbeDisturbedShare) + " % above its calmest figure (its 10th percentile): a sign\n"
+           "that other work shared the memory system or the CPU, not a measure of how much it slowed the runs.\n";
 }
 
 void AddContextOptions(CLI::App* command, ContextOptions* o)

@@ -50,6 +50,10 @@ constexpr int MaxRounds = 30;
 // half the frames, the fewest whose signed-rank interval can be bounded when
 // the suite's 14 decisions share 1 % (2^-12 <= 1 % / 14 / 2).
 constexpr int BaselinePairs = 120, QuickBaselinePairs = 6;
+// The pairs are taken by this many pairs of worker processes in turn, each
+// started afresh; the verdicts rest on the blocks' median ratios, and 12 are
+// the fewest whose interval can be bounded when 14 decisions share 1 %.
+constexpr int BaselineBlocks = 12, QuickBaselineBlocks = 2;
 constexpr int BaselineRounds = 12, BaselineDivisor = 2;
 
 // The fixed list: the three layouts in each shading with the dodecahedron and
@@ -175,6 +179,7 @@ int RunSuite(SuiteOptions o, int rounds, int processRounds, bool fill)
     b.session.context = o.context;
     b.session.processRounds = processRounds;
     b.session.turnFrames = o.frames;
+    b.session.blocks = o.quick ? QuickBaselineBlocks : BaselineBlocks;
     if (fill) {
         b.session.fillSeconds = (o.quick ? QuickBudgetSeconds : BudgetSeconds) * PlannedShare;
         b.session.maxRounds = MaxRounds;
@@ -188,7 +193,7 @@ int RunSuite(SuiteOptions o, int rounds, int processRounds, bool fill)
     progress.Clear();
     if (!measured) return CommandError("suite", error);
     PrintRows(out.scenes, out.score);
-    std::printf("machine: %s\n", MachineStateText(DriftOf(out.scenes), ProbesOf(out.scenes)).c_str());
+    std::printf("machine: %s\n", MachineLine(out).c_str());
     std::printf("duration: %.1f s, %d rounds, seed %llu, drawn %s\n", out.session.seconds, out.session.rounds,
                 static_cast<unsigned long long>(o.seed), DrawSubmissionName(o.submission));
     for (const std::string& line : out.noise) std::fprintf(stderr, "pelvaro-cli suite: %s\n", line.c_str());
@@ -232,7 +237,9 @@ void AddSuiteCommand(CLI::App& app, int* exitStatus)
         "frames along its camera path (the same frames in both), about " + std::to_string(int(TurnMs)) + " ms of them (--frames N:\n"
         "N frames a turn), with a probe of the machine before each pair. " + std::to_string(BaselinePairs) +
         " pairs per scene (" + std::to_string(QuickBaselinePairs) + " with\n"
-        "--quick, N with --repeat N), fixed before the first. A baseline without the worker command runs\n"
+        "--quick, N with --repeat N), fixed before the first, taken by " + std::to_string(BaselineBlocks) +
+        " pairs of workers in turn (" + std::to_string(QuickBaselineBlocks) + " with --quick), each started\n"
+        "afresh, whose blocks' median ratios the verdicts rest on. A baseline without the worker command runs\n"
         "each run as a whole process instead, " + std::to_string(BaselineRounds) + " rounds of half the frames (" +
         std::to_string(QuickRounds) + " with --quick, N with --repeat N).\n"
         "--fail-if-slower PCT exits 3 when a scene or the score is judged slower by more than PCT.");

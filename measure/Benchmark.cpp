@@ -2,6 +2,7 @@
 #include "measure/Benchmark.h"
 
 #include <cstdio>
+#include <limits>
 
 #include "measure/Machine.h"
 #include "measure/Probe.h"
@@ -63,6 +64,18 @@ bool RunBenchmark(const std::vector<SessionScene>& scenes, const BenchmarkOption
     return true;
 }
 
+MachineDrift DriftOf(const BenchmarkOutcome& out)
+{
+    if (out.session.pairing == Pairing::Turns) return MachineDrift{std::numeric_limits<double>::infinity(), 0};
+    return DriftOf(out.scenes);
+}
+
+std::string MachineLine(const BenchmarkOutcome& out)
+{
+    return MachineStateText(DriftOf(out), ProbesOf(out.scenes),
+                            "turns draw different stretches of the path; each pair met one moment of the machine");
+}
+
 Json ResultDocument(const BenchmarkOptions& o, const BenchmarkOutcome& out)
 {
     Json scenes = Json::array();
@@ -79,7 +92,7 @@ Json ResultDocument(const BenchmarkOptions& o, const BenchmarkOutcome& out)
              {"pairing", PairingName(out.session.pairing) ? Json(PairingName(out.session.pairing)) : Json(nullptr)},
              {"headline", HeadlineDefinition},
              {"machine", MachineJson(o.noDraw)},
-             {"drift", DriftJson(DriftOf(out.scenes), ProbesOf(out.scenes))},
+             {"drift", DriftJson(DriftOf(out), ProbesOf(out.scenes))},
              {"options", o.options},
              {"scenes", scenes}};
     if (o.command == "suite") doc["score"] = ScoreJson(out.score);

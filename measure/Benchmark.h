@@ -38,6 +38,13 @@ struct BenchmarkOutcome {
 bool RunBenchmark(const std::vector<SessionScene>& scenes, const BenchmarkOptions& options, SessionProgress* progress,
                   BenchmarkOutcome* outcome, std::string* error);
 
+// How far the machine moved while the measurement ran: unknown for turns
+// against a baseline, which draw different stretches of the camera path, so
+// that their spread is not the machine's alone.
+MachineDrift DriftOf(const BenchmarkOutcome& outcome);
+// The "machine:" line: the drift, or why it is not known, and the probe.
+std::string MachineLine(const BenchmarkOutcome& outcome);
+
 // The result file's document (schema 2).
 nlohmann::ordered_json ResultDocument(const BenchmarkOptions& options, const BenchmarkOutcome& outcome);
 

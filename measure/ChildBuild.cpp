@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/personality.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +51,16 @@ bool Spawn(const std::string& path, const std::vector<std::string>& args, bool w
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The child starts with its build's own address layout, not a random
+    // one: two processes of one build laid out at random run the memory-bound
+    // scenes a few per cent apart for the whole of their lives, a difference
+    // no number of turns between them averages away (the README has the
+    // figures). The setting is this thread's, inherited by the child, and
+    // given back at once.
+    const int former = personality(0xffffffff);
+    const bool fixedLayout = former != -1 && personality(unsigned(former) | ADDR_NO_RANDOMIZE) != -1;
     const int spawned = posix_spawn(&child->pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    if (fixedLayout) personality(unsigned(former));
     posix_spawn_file_actions_destroy(&actions);
     CloseFd(&pipes[0][0]), CloseFd(&pipes[1][1]), CloseFd(&pipes[2][1]);
     child->in = pipes[0][1], child->out = pipes[1][0], child->err = pipes[2][0];

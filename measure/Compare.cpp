@@ -141,7 +141,9 @@ Comparison CompareWithBaseline(const std::vector<SceneFigures>& scenes, bool sui
     c.rule.minimumEffect = minimumEffect;
     std::vector<RatioSample> samples;
     for (const SceneFigures& s : scenes) {
-        samples.push_back(RatioSample{RunMediansMs(s.runs), RunMediansMs(s.baselineRuns), true});
+        RatioSample sample{RunMediansMs(s.runs), RunMediansMs(s.baselineRuns), true};
+        for (const RunFigures& r : s.runs) sample.blocks.push_back(r.block);
+        samples.push_back(std::move(sample));
         c.rows.push_back(RowOf(s.name, samples.back()));
     }
     c.hasScore = suite && !c.rows.empty();

@@ -85,7 +85,7 @@ ProbeSummary SummarizeProbes(const std::vector<double>& probeMs)
     return p;
 }
 
-std::string MachineStateText(const MachineDrift& drift, const ProbeSummary& probe)
+std::string MachineStateText(const MachineDrift& drift, const ProbeSummary& probe, const std::string& unknown)
 {
     char text[256];
     std::string line;
@@ -93,12 +93,14 @@ std::string MachineStateText(const MachineDrift& drift, const ProbeSummary& prob
         std::snprintf(text, sizeof text, "the machine moved by +-%.1f %% while it ran", drift.Percent(DriftShare));
         line = text;
     } else {
-        line = "how far the machine moved is not known (fewer than " + std::to_string(MinimumDriftCells) +
-               " rounds)";
+        line = "how far the machine moved is not known (" +
+               (unknown.empty() ? "fewer than " + std::to_string(MinimumDriftCells) + " rounds" : unknown) + ")";
     }
     if (probe.probed > 0) {
-        std::snprintf(text, sizeof text, "; its probe stood above its calmest (> +%.0f %%) in %zu of %zu runs, up to %+.0f %%",
-                      100.0 * ProbeDisturbedShare, probe.disturbed, probe.probed, probe.highestPercent);
+        std::snprintf(text, sizeof text,
+                      "; its probe (%.3f ms at its calmest) stood more than %.0f %% above it in %zu of %zu runs, up to "
+                      "%+.0f %%",
+                      probe.calmMs, 100.0 * ProbeDisturbedShare, probe.disturbed, probe.probed, probe.highestPercent);
         line += text;
     }
     return line;

@@ -48,9 +48,12 @@ MachineDrift DriftOf(const std::vector<std::vector<PlacedRun>>& scenes);
 // What the machine probe (Probe.h) saw beside a result's runs: its calmest
 // figure (the 10th percentile of the runs' probes), and the runs whose probe
 // stood more than ProbeDisturbedShare above it, made while other work
-// contended for the memory system. The probe sees such episodes but reads
-// them smaller than the frames feel them, so it says when, not how much.
-constexpr double ProbeDisturbedShare = 0.05;
+// contended for the memory system or shared the run's CPU. On a quiet machine
+// the probe's own 90th percentile stands about 22 % above its 10th; memory
+// traffic from the other CPU raised it by half while the frames slowed by a
+// fifth, another process on the run's CPU by a sixth while the frames slowed
+// by a quarter: it says when the machine was disturbed, not by how much.
+constexpr double ProbeDisturbedShare = 0.25;
 struct ProbeSummary {
     size_t probed = 0;           // runs with a probe
     double calmMs = 0.0;         // the 10th percentile
@@ -59,6 +62,8 @@ struct ProbeSummary {
 };
 ProbeSummary SummarizeProbes(const std::vector<double>& probeMs);
 
-// "the machine moved by +-2.1 % while it ran; its probe stood above its
-// calmest (> +5 %) in 3 of 40 runs, up to +12 %", as far as each is known.
-std::string MachineStateText(const MachineDrift& drift, const ProbeSummary& probe);
+// "the machine moved by +-2.1 % while it ran; its probe (0.251 ms at its
+// calmest) stood more than 25 % above it in 3 of 40 runs, up to +41 %", as
+// far as each is known;
+// unknown says why an unknown drift is not known (default: too few cells).
+std::string MachineStateText(const MachineDrift& drift, const ProbeSummary& probe, const std::string& unknown = "");

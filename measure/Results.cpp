@@ -170,6 +170,7 @@ Json RunJson(const RunFigures& r)
                 {"median_ms", r.medianMs},
                 {"fps", FpsOfMs(r.medianMs)},
                 {"probe_ms", r.probeMs > 0.0 ? Json(r.probeMs) : Json(nullptr)},
+                {"block", r.block > 0 ? Json(r.block) : Json(nullptr)},
                 {"window_rate_fps", r.windowRateFps < 0.0 ? Json(nullptr) : Json(r.windowRateFps)},
                 {"faces_last_frame", r.lastFaces},
                 {"faces_per_frame", r.facesPerFrame}};

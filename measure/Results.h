@@ -50,6 +50,7 @@ struct RunFigures {
     double facesPerFrame = 0.0;
     double medianMs = 0.0;   // the median frame time: the run's figure
     double probeMs = 0.0;    // the machine probe just before the run, on its CPU; 0: not measured
+    int block = 0;           // worker turns: the pair of worker processes that took it (1-based); 0: none
 };
 
 // One scene over its runs (this build's; a --baseline build's runs are kept

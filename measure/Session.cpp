@@ -50,8 +50,9 @@ public:
     }
 
     // Both builds as workers on one CPU, every scene set up in both, then
-    // rounds of one pair of turns per scene.
-    bool Lockstep(int pairs, std::string* error)
+    // rounds of one pair of turns per scene; the pairs split over blocks, each
+    // with a fresh pair of workers.
+    bool Lockstep(int pairs, int blocks, std::string* error)
     {
         int cpu = cpus_.empty() ? -1 : cpus_.back();   // the last: the kernel's own work leans to CPU 0
         std::string why;
@@ -59,6 +60,22 @@ public:
             Note(why + "; the turns go on unpinned");
             cpu = -1;
         }
+        blocks = std::clamp(blocks, 1, std::max(1, pairs));
+        std::vector<int> frames;   // sized in the first block, the same in every block
+        for (int block = 1, round = 0; block <= blocks; block++) {
+            const int inBlock = pairs / blocks + (block <= pairs % blocks ? 1 : 0);
+            if (!Block(block, inBlock, cpu, &round, &frames, error)) return false;
+        }
+        return true;
+    }
+
+    bool baselineCanPin = true;
+
+private:
+    // One block: a fresh pair of workers, every scene set up in both, then
+    // its rounds of pairs, numbered on from *round.
+    bool Block(int block, int rounds, int cpu, int* round, std::vector<int>* frames, std::string* error)
+    {
         // The workers start while this thread is not pinned, since a child
         // keeps the CPUs of the thread that starts it: their GL driver's
         // threads keep every CPU, as bench's do, and only their engine's
@@ -67,40 +84,41 @@ public:
         if (!own.Start(self_, o_.context, cpu, error) || !baseline.Start(o_.baseline, o_.context, cpu, error))
             return false;
         ThreadPin pin;
+        std::string why;
         if (cpu >= 0) pin.Pin(cpu, &why);
-        std::vector<int> frames(scenes_.size());
+        const bool sized = !frames->empty();
+        frames->resize(scenes_.size());
         for (size_t i = 0; i < scenes_.size(); i++) {
             const SessionScene& s = scenes_[i];
             double ownMs = 0.0, baselineMs = 0.0;
             if (!own.SetUp(std::to_string(i), s.name, s.scene, s.measure, &ownMs, error) ||
                 !baseline.SetUp(std::to_string(i), s.name, s.scene, s.measure, &baselineMs, error))
                 return false;
-            frames[i] = o_.turnFrames > 0 ? o_.turnFrames : TurnFrames(0.5 * (ownMs + baselineMs));
+            if (!sized) (*frames)[i] = o_.turnFrames > 0 ? o_.turnFrames : TurnFrames(0.5 * (ownMs + baselineMs));
         }
-        for (int round = 1; round <= pairs; round++) {
-            for (size_t i : RoundOrder(scenes_.size(), o_.seed, round)) {
+        for (int k = 0; k < rounds; k++) {
+            const int r = ++*round;
+            for (size_t i : RoundOrder(scenes_.size(), o_.seed, r)) {
                 const double probeMs = ProbeMachineMs();   // one for the pair: both turns meet the same moment
                 const bool baselineFirst = pairs_.BaselineFirst();
                 for (int side = 0; side < 2; side++) {
                     const bool isBaseline = (side == 0) == baselineFirst;
                     const SessionScene& s = scenes_[i];
-                    if (progress_ != nullptr) progress_->Run(round, done_++, planned_, s.name, isBaseline);
+                    if (progress_ != nullptr) progress_->Run(r, done_++, planned_, s.name, isBaseline);
                     RunRecord run;
-                    Start(&run, round, cpu);
-                    if (!(isBaseline ? baseline : own).Turn(std::to_string(i), s.name, frames[i], &run.figures, error))
+                    Start(&run, r, cpu);
+                    if (!(isBaseline ? baseline : own).Turn(std::to_string(i), s.name, (*frames)[i], &run.figures, error))
                         return false;
                     run.figures.probeMs = probeMs;
+                    run.figures.block = block;
                     (isBaseline ? result_->baseline : result_->own)[i].push_back(std::move(run));
                 }
             }
-            result_->rounds = round;
+            result_->rounds = r;
         }
         return own.Quit(error) && baseline.Quit(error);
     }
 
-    bool baselineCanPin = true;
-
-private:
     // Frames of a turn of about TurnMs, both builds alike, from their warm-ups' frame time.
     static int TurnFrames(double msPerFrame)
     {
@@ -215,7 +233,7 @@ bool RunSession(const std::vector<SessionScene>& scenes, const SessionOptions& o
     }
     if (result->pairing == Pairing::Turns) {
         runner.Plan(2 * scenes.size() * size_t(o.rounds));
-        if (!runner.Lockstep(o.rounds, error)) return false;
+        if (!runner.Lockstep(o.rounds, o.blocks, error)) return false;
         result->seconds = Since(start);
         return true;
     }

@@ -38,6 +38,11 @@ struct SessionOptions {
     double fillSeconds = 0.0;
     int maxRounds = 0;
     int processRounds = 0;   // > 0: the pairs instead of rounds when the baseline runs as whole processes
+    // Worker turns: the pairs are taken by this many pairs of worker
+    // processes in turn, each started afresh, so that what one process's
+    // place in memory does to its speed varies between blocks instead of
+    // leaning the whole comparison.
+    int blocks = 1;
     int turnFrames = 0;      // > 0: the frames of every worker turn; 0: sized to about TurnMs from the warm-up
     uint64_t seed = 0;
     bool pin = true;

@@ -2,13 +2,22 @@
 // drift, and the decision rule.
 #include "measure/Verdict.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 
 #include "measure/RankIntervals.h"
 
 namespace {
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
 
 std::vector<double> Logs(const std::vector<double>& ms)
 {
@@ -44,10 +53,14 @@ Verdict Decide(const RatioEstimate& e)
 ShiftInterval RunsInterval(const RatioSample& s, double confidence)
 {
     if (!s.paired) return TwoSampleShift(Logs(s.oldMs), Logs(s.newMs), confidence);
-    std::vector<double> d;
+    std::map<int, std::vector<double>> byBlock;
     for (size_t i = 0; i < s.newMs.size() && i < s.oldMs.size(); i++)
-        if (s.newMs[i] > 0.0 && s.oldMs[i] > 0.0) d.push_back(std::log(s.oldMs[i] / s.newMs[i]));
-    return OneSampleShift(d, confidence);
+        if (s.newMs[i] > 0.0 && s.oldMs[i] > 0.0)
+            byBlock[i < s.blocks.size() ? s.blocks[i] : 0].push_back(std::log(s.oldMs[i] / s.newMs[i]));
+    if (byBlock.size() == 1) return OneSampleShift(byBlock.begin()->second, confidence);
+    std::vector<double> medians;
+    for (auto& block : byBlock) medians.push_back(Median(block.second));
+    return OneSampleShift(medians, confidence);
 }
 
 // z times the two results' drifts together: how far apart the machine's

@@ -13,8 +13,10 @@
 //   on a drifting machine thus carries a wide interval, one made on a steady
 //   machine a narrow one, on any machine.
 // - Paired (two builds taking turns at the same moments): the median of the
-//   Walsh averages of the pairs' log ratios, with the exact signed-rank
-//   interval. The machine's drift meets both sides of a pair alike.
+//   Walsh averages of the pairs' log ratios (of the blocks' median log
+//   ratios, when the pairs were taken by several pairs of processes), with
+//   the exact signed-rank interval. The machine's drift meets both sides of a
+//   pair alike.
 // - The score: the mean of its scenes' log ratios; its interval from the
 //   scenes' intervals as standard errors, and (unpaired) the drift, which
 //   moves every scene alike and so does not average out.
@@ -52,6 +54,12 @@ struct RatioSample {
     std::vector<double> newMs, oldMs;
     bool paired = false;
     double newDrift = 0.0, oldDrift = 0.0;
+    // Paired: the block of each pair, the pair of processes that took it
+    // (empty: one block). Two processes of one build run a few per cent apart
+    // for their whole lives, so with several blocks the pairs are judged by
+    // their blocks' median log ratios: the blocks, not the pairs, are what
+    // varies independently.
+    std::vector<int> blocks = {};
 };
 
 struct RatioEstimate {

@@ -110,10 +110,11 @@ TEST(CliPairs, BenchBaselinePairsLineUpInTurnsAndInProcesses)
         std::string baseline, repeat;
         size_t pairs;
         const char* pairing;
+        size_t blocks;   // pairs of worker processes, each started afresh; 0: none
     };
     const Case cases[] = {
-        {"workers", PELVARO_CLI, "", 30, "turns"},   // bench --baseline's default
-        {"whole processes", older, "--repeat 8", 8, "processes"},
+        {"workers", PELVARO_CLI, "", 48, "turns", 8},   // bench --baseline's default
+        {"whole processes", older, "--repeat 8", 8, "processes", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,6 +130,7 @@ TEST(CliPairs, BenchBaselinePairsLineUpInTurnsAndInProcesses)
         ASSERT_EQ(scene["baseline_runs"].size(), c.pairs);
         std::set<bool> ownFirst;
         std::set<double> faces;
+        std::set<int> blocks;
         for (size_t k = 0; k < c.pairs; k++) {
             const Json &own = scene["runs"][k], &other = scene["baseline_runs"][k];
             EXPECT_EQ(own["round"], k + 1);
@@ -140,9 +142,12 @@ TEST(CliPairs, BenchBaselinePairsLineUpInTurnsAndInProcesses)
             for (const Json* r : {&own, &other})
                 EXPECT_TRUE((*r)["probe_ms"].is_number() && (*r)["probe_ms"] > 0) << *r;
             ownFirst.insert(own["start_seconds"] < other["start_seconds"]);
+            EXPECT_EQ(own["block"], other["block"]);
+            if (own["block"].is_number()) blocks.insert(own["block"].get<int>());
             faces.insert(own["faces_per_frame"].get<double>());
         }
         EXPECT_EQ(ownFirst.size(), 2u);   // each order occurs
+        EXPECT_EQ(blocks.size(), c.blocks);
         EXPECT_EQ(faces.size() > 1, c.pairing == std::string("turns")) << faces.size() << " kinds of frames";
         EXPECT_EQ(doc["comparison"]["paired"], true);
     }

@@ -239,6 +239,32 @@ TEST(Verdict, DecisionsJudgedTogetherWidenEachInterval)
     EXPECT_GT(together.high, alone.high);
 }
 
+// Two processes of one build run a few per cent apart for their whole lives.
+// Pairs taken by eight pairs of processes, each pair of processes apart by
+// its own few per cent, the same build on both sides: judged pair by pair the
+// interval is narrow and off 1; judged by the blocks it holds 1.
+TEST(Verdict, PairsJudgedByTheirBlocks)
+{
+    const double offsets[] = {0.04, -0.03, 0.05, -0.02, 0.03, -0.04, 0.02, 0.045};
+    RatioSample pairs{{}, {}, true};
+    for (int block = 0; block < 8; block++)
+        for (int k = 0; k < 10; k++) {
+            const double noise = 0.002 * double((k * 7 + block * 3) % 5 - 2);
+            pairs.oldMs.push_back(10.0);
+            pairs.newMs.push_back(10.0 * std::exp(-offsets[block] - noise));
+            pairs.blocks.push_back(block + 1);
+        }
+    const RatioEstimate byBlocks = EstimateRatio(pairs, VerdictRule{});
+    EXPECT_TRUE(byBlocks.bounded);
+    EXPECT_LE(byBlocks.low, 1.0);
+    EXPECT_GE(byBlocks.high, 1.0);
+    EXPECT_EQ(byBlocks.verdict, Verdict::Undecided) << VerdictLine(byBlocks);
+    RatioSample flat = pairs;
+    flat.blocks.clear();
+    const RatioEstimate byPairs = EstimateRatio(flat, VerdictRule{});
+    EXPECT_GT(byPairs.low, 1.0);   // what a single block would claim
+}
+
 int Trials(int fallback)
 {
     const char* text = std::getenv("PELVARO_TRUTH_TRIALS");
