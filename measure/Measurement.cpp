@@ -60,7 +60,7 @@ StageFigures StageLineFigures(const std::vector<FrameRecord>& frames, int line, 
 // LP_NUM_THREADS=1 did not help, so they are not offered.
 const char* const NoiseHints =
     "less other load on the machine (more frames, a longer warm-up and LP_NUM_THREADS=1 "
-    "did not help when measured); the headline figure is the best run, which a slow episode does not move";
+    "did not help when measured); --baseline compares two builds in turns at the same moments of the machine";
 
 // The warm-up frames (fewer under a time budget), completed.
 void WarmUp(AppModel& model, FrameTarget* target, const MeasureOptions& o)

@@ -274,7 +274,7 @@ void DrawSuite(cairo_t* cr, const SuitePlot& p)
     for (size_t i = 0; i < p.fps.size(); i++) values.insert(values.end(), {p.fps[i], p.low[i], p.high[i]});
     const LogAxis axis = AxisOver(values, b.x, b.w);
     LogGrid(cr, axis, b,
-            "frames per second, log scale (bar: best run; whisker: slowest to fastest run; dots: every run)");
+            "frames per second, log scale (bar: median run; whisker: slowest to fastest run; dots: every run)");
     const size_t n = std::max<size_t>(p.names.size(), 1);
     const double row = b.h / double(n);
     for (size_t i = 0; i < p.names.size(); i++) {
