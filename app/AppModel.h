@@ -149,7 +149,7 @@ enum class FrameCompletion {
 
 // A frame drawn into the current headless context with the submission asked
 // for: PerFace is the model's own Paint (TScene::Draw, the window's path),
-// Batched and Arrays hand the same faces over through a FaceSubmitter.
+// the other submissions hand the same faces over through a FaceSubmitter.
 class HeadlessFrameTarget : public FrameTarget {
 public:
     explicit HeadlessFrameTarget(DrawSubmission submission = DrawSubmission::PerFace,

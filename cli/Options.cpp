@@ -62,9 +62,9 @@ void AddDrawOption(CLI::App* command, DrawSubmission* submission)
     command
         ->add_option_function<std::string>(
             "--draw", [submission](const std::string& name) { ParseDrawSubmission(name.c_str(), submission); },
-            "Hand the faces to OpenGL per-face (the window's Draw, default), batched (one glBegin/glEnd) or as "
-            "arrays (one glDrawArrays); same picture")
-        ->check(CLI::IsMember({"per-face", "batched", "arrays"}));
+            "Hand the faces to OpenGL per-face (the window's Draw, default), batched (one glBegin/glEnd), as "
+            "arrays (one glDrawArrays) or front-to-back (nearest first, depth-tested); same picture")
+        ->check(CLI::IsMember({"per-face", "batched", "arrays", "front-to-back"}));
 }
 
 void AddMinimumEffectOption(CLI::App* command, double* share)

@@ -1,11 +1,15 @@
-// FaceSubmission: the batched and array submissions of a face buffer beside
-// TScene::Draw (TsceneDraw.cpp), which stays the window's path. Both start
-// from one packing of the buffer with Draw's own colours, in buffer order, so
-// that painter's order and the picture are the same.
+// FaceSubmission: the other submissions of a face buffer beside TScene::Draw
+// (TsceneDraw.cpp), which stays the window's path. Each starts from one
+// packing of the buffer with Draw's own colours. Batched and Arrays keep the
+// buffer's order, so painter's order gives the picture; FrontToBack reverses
+// it and lets a depth test give the same picture: a pixel shows the face of
+// least depth that covers it, which is the face latest in the buffer, the one
+// Draw paints last.
 #include "engine/FaceSubmission.h"
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,23 +27,69 @@ const SubmissionName Names[] = {
     {DrawSubmission::PerFace, "per-face"},
     {DrawSubmission::Batched, "batched"},
     {DrawSubmission::Arrays, "arrays"},
+    {DrawSubmission::FrontToBack, "front-to-back"},
 };
+
+constexpr int DepthBitsUsed = 24;   // a float holds every place of a 24-bit buffer exactly
+constexpr int DepthBitsLeast = 8;
+
+// Which of Draw's routines draws the record; Skipped for a shading it does not draw.
+enum class FaceKind { Skipped, Flat, Gouraud };
+
+FaceKind KindOf(const SceneFace& face)
+{
+    switch (face.Owner->Shading) {
+    case int32_t(ShadingMode::None):
+    case int32_t(ShadingMode::Flat): return FaceKind::Flat;
+    case int32_t(ShadingMode::Gouraud): return FaceKind::Gouraud;
+    default: return FaceKind::Skipped;
+    }
+}
+
+struct CornerColor {
+    float r, g, b;
+};
+
+// The colours DrawFlatFace or DrawGouraudFace give the three corners: the
+// face colour times 1/32, for Gouraud times each corner's intensity / 32,
+// every product rounded to float as Draw rounds it.
+void CornerColors(const SceneFace& face, FaceKind kind, CornerColor (&out)[3])
+{
+    const float r = face.Color.r * ChannelScale;
+    const float g = face.Color.g * ChannelScale;
+    const float b = face.Color.b * ChannelScale;
+    for (int k = 0; k < 3; k++) {
+        if (kind != FaceKind::Gouraud) {   // the intensities are set for Gouraud faces only
+            out[k] = CornerColor{r, g, b};
+            continue;
+        }
+        const float s = face.Intensity[k] * ChannelScale;
+        out[k] = CornerColor{r * s, g * s, b * s};
+    }
+}
+
+// Room for needed records in an owned block that only grows; false (the
+// block kept) when it cannot.
+template <typename Record>
+bool Reserve(Record*& block, uint64_t& capacity, uint64_t needed)
+{
+    if (needed <= capacity) return true;
+    void* grown = std::realloc(block, size_t(needed) * sizeof(Record));
+    if (grown == nullptr) return false;
+    block = static_cast<Record*>(grown);
+    capacity = needed;
+    return true;
+}
 
 // The three corners of one record as DrawFlatFace or DrawGouraudFace colours
 // them; false for a shading Draw does not draw.
 bool PackFace(const SceneFace& face, PackedCorner* out)
 {
-    const int32_t shading = face.Owner->Shading;
-    const bool gouraud = shading == int32_t(ShadingMode::Gouraud);
-    if (!gouraud && shading != int32_t(ShadingMode::None) && shading != int32_t(ShadingMode::Flat)) return false;
-    const float r = face.Color.r * ChannelScale;
-    const float g = face.Color.g * ChannelScale;
-    const float b = face.Color.b * ChannelScale;
-    for (int k = 0; k < 3; k++) {
-        const float s = gouraud ? face.Intensity[k] * ChannelScale : 1.0f;
-        out[k] = gouraud ? PackedCorner{face.Corner[k].x, face.Corner[k].y, r * s, g * s, b * s}
-                         : PackedCorner{face.Corner[k].x, face.Corner[k].y, r, g, b};
-    }
+    const FaceKind kind = KindOf(face);
+    if (kind == FaceKind::Skipped) return false;
+    CornerColor c[3];
+    CornerColors(face, kind, c);
+    for (int k = 0; k < 3; k++) out[k] = PackedCorner{face.Corner[k].x, face.Corner[k].y, c[k].r, c[k].g, c[k].b};
     return true;
 }
 
@@ -67,7 +117,53 @@ void SubmitArrays(const PackedCorner* corners, uint64_t count)
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
+// Depth-tested, strictly less: the places are all different, so a pixel keeps
+// the face of least depth whatever order the faces come in; nearest first,
+// the hidden fragments of every later face fail the test. A flat face's three
+// corners carry one colour, so the flat shade model gives the bits the smooth
+// one gives, with nothing to interpolate. The state is the caller's again
+// afterwards.
+void SubmitFrontToBack(const DepthCorner* corners, const DepthPacking& packing)
+{
+    // Kept and given back: the depth test, its function, clear value and mask; the shade model.
+    glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT);
+    glClearDepth(1.0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(DepthCorner), &corners[0].x);
+    glColorPointer(3, GL_FLOAT, sizeof(DepthCorner), &corners[0].r);
+    if (packing.FlatCorners > 0) {
+        glShadeModel(GL_FLAT);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(packing.FlatCorners));
+    }
+    if (packing.GouraudCorners > 0) {
+        glShadeModel(GL_SMOOTH);
+        glDrawArrays(GL_TRIANGLES, GLsizei(packing.FlatCorners), GLsizei(packing.GouraudCorners));
+    }
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glPopAttrib();
+}
+
 }   // namespace
+
+float DepthPlaceStep(int depthBits)
+{
+    if (depthBits < DepthBitsLeast) return 0.0f;
+    const int bits = depthBits < DepthBitsUsed ? depthBits : DepthBitsUsed;
+    return std::ldexp(1.0f, 3 - bits);   // window depth (z + 1) / 2 moves 2^(2 - bits): four steps of the buffer
+}
+
+uint64_t DepthPlaces(int depthBits)
+{
+    if (depthBits < DepthBitsLeast) return 0;
+    const int bits = depthBits < DepthBitsUsed ? depthBits : DepthBitsUsed;
+    return (uint64_t(1) << (bits - 2)) - 1;   // the farthest place stays below the clear value 1
+}
 
 bool ParseDrawSubmission(const char* name, DrawSubmission* submission)
 {
@@ -86,32 +182,70 @@ const char* DrawSubmissionName(DrawSubmission submission)
     return "unknown";
 }
 
-FaceSubmitter::~FaceSubmitter() { std::free(corners_); }
+FaceSubmitter::~FaceSubmitter()
+{
+    std::free(corners_);
+    std::free(depthCorners_);
+}
 
 int64_t FaceSubmitter::Pack(const TScene& scene)
 {
-    const uint64_t needed = uint64_t(scene.FaceBufferCount) * 3;
-    if (needed > capacity_) {
-        void* grown = std::realloc(corners_, size_t(needed) * sizeof(PackedCorner));
-        if (grown == nullptr) return -1;
-        corners_ = static_cast<PackedCorner*>(grown);
-        capacity_ = needed;
-    }
+    if (!Reserve(corners_, capacity_, uint64_t(scene.FaceBufferCount) * 3)) return -1;
     uint64_t count = 0;
     for (uint32_t i = 0; i < scene.FaceBufferCount; i++)
         if (PackFace(scene.FaceBuffer[i], corners_ + count)) count += 3;
     return int64_t(count);
 }
 
+bool FaceSubmitter::PackFrontToBack(const TScene& scene, float step, DepthPacking* packing)
+{
+    uint64_t flat = 0, gouraud = 0;
+    for (uint32_t i = 0; i < scene.FaceBufferCount; i++) {
+        const FaceKind kind = KindOf(scene.FaceBuffer[i]);
+        flat += kind == FaceKind::Flat;
+        gouraud += kind == FaceKind::Gouraud;
+    }
+    if (!Reserve(depthCorners_, depthCapacity_, 3 * (flat + gouraud))) return false;
+    DepthCorner* out[] = {nullptr, depthCorners_, depthCorners_ + 3 * flat};   // by FaceKind
+    uint32_t place = 0;
+    for (uint32_t i = scene.FaceBufferCount; i-- > 0;) {   // the buffer runs back to front
+        const SceneFace& face = scene.FaceBuffer[i];
+        const FaceKind kind = KindOf(face);
+        if (kind == FaceKind::Skipped) continue;
+        const float z = float(++place) * step - 1.0f;   // exact: a multiple of a power of two within (-1, 1)
+        CornerColor c[3];
+        CornerColors(face, kind, c);
+        DepthCorner*& next = out[int(kind)];
+        for (int k = 0; k < 3; k++)
+            next[k] = DepthCorner{face.Corner[k].x, face.Corner[k].y, z, c[k].r, c[k].g, c[k].b};
+        next += 3;
+    }
+    packing->FlatCorners = 3 * flat;
+    packing->GouraudCorners = 3 * gouraud;
+    return true;
+}
+
 int32_t FaceSubmitter::Draw(TScene& scene)
 {
     if (Submission == DrawSubmission::PerFace) return scene.Draw();
     const double t0 = StageClockMs();
-    const int64_t count = Pack(scene);
-    if (count < 0) return scene.Draw();   // no room to pack: the same picture, face by face
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (Submission == DrawSubmission::Batched) SubmitBatched(corners_, uint64_t(count));
-    else SubmitArrays(corners_, uint64_t(count));
+    if (Submission == DrawSubmission::FrontToBack) {
+        // A buffer too shallow for this many places, or no room to pack:
+        // painter's order face by face, the same picture.
+        GLint depthBits = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+        const float step = DepthPlaceStep(depthBits);
+        DepthPacking packing;
+        if (scene.FaceBufferCount > DepthPlaces(depthBits) || !PackFrontToBack(scene, step, &packing))
+            return scene.Draw();
+        SubmitFrontToBack(depthCorners_, packing);
+    } else {
+        const int64_t count = Pack(scene);
+        if (count < 0) return scene.Draw();   // no room to pack: the same picture, face by face
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (Submission == DrawSubmission::Batched) SubmitBatched(corners_, uint64_t(count));
+        else SubmitArrays(corners_, uint64_t(count));
+    }
     glFlush();
     scene.StageTimes.RasterTime = float(StageClockMs() - t0);
     return StatusOk;

@@ -410,7 +410,7 @@ TEST(CliRender, EveryDrawSubmissionWritesTheSamePicture)
     ASSERT_EQ(RunCli("render --out '" + base + "per-face.png'" + scene).status, 0);
     const Picture want = LoadPng(base + "per-face.png");
     ASSERT_EQ(want.width, 640);
-    for (const char* submission : {"batched", "arrays"}) {
+    for (const char* submission : {"batched", "arrays", "front-to-back"}) {
         SCOPED_TRACE(submission);
         const std::string png = base + submission + ".png";
         const RunResult run = RunCli("render --draw " + std::string(submission) + " --out '" + png + "'" + scene);
