@@ -12,14 +12,6 @@
 
 namespace {
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    if (n == 0) return 0.0;
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
 // The value below which a share of the sorted values lies, interpolated
 // between neighbours.
 double Quantile(const std::vector<double>& sorted, double share)

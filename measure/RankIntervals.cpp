@@ -94,14 +94,19 @@ void Bound(std::vector<double>& estimates, size_t k, ShiftInterval* s)
     s->bounded = true;
 }
 
+}   // namespace
+
 double Median(std::vector<double> values)
 {
+    if (values.empty()) return 0.0;
     const size_t n = values.size(), half = n / 2;
     std::nth_element(values.begin(), values.begin() + long(half), values.end());
     const double upper = values[half];
     if (n % 2 == 1) return upper;
     return (*std::max_element(values.begin(), values.begin() + long(half)) + upper) / 2.0;
 }
+
+namespace {
 
 template <typename Key>
 const std::vector<double>& Cached(std::map<Key, std::vector<double>>& cache, const Key& key,

@@ -33,5 +33,9 @@ ShiftInterval OneSampleShift(const std::vector<double>& d, double confidence);
 std::vector<double> MannWhitneyCdf(size_t m, size_t n);
 std::vector<double> SignedRankCdf(size_t n);
 
+// The middle value, or the mean of the two middle values of an even count;
+// 0 for none.
+double Median(std::vector<double> values);
+
 // The normal distribution's quantile: z with P(Z <= z) = probability.
 double NormalQuantile(double probability);
