@@ -39,7 +39,7 @@ struct BenchOptions {
 // Pairs of turns against a baseline when --repeat does not say, taken by
 // BaselineBlocks pairs of worker processes in turn: the verdict rests on the
 // blocks, and eight are the fewest whose signed-rank interval can reach 99 %.
-constexpr int BaselinePairs = 48, BaselineBlocks = 8;
+constexpr int BaselinePairs = 96, BaselineBlocks = 8;
 
 double PerFrame(double total, int frames) { return frames > 0 ? total / frames : 0.0; }
 

@@ -113,7 +113,7 @@ TEST(CliPairs, BenchBaselinePairsLineUpInTurnsAndInProcesses)
         size_t blocks;   // pairs of worker processes, each started afresh; 0: none
     };
     const Case cases[] = {
-        {"workers", PELVARO_CLI, "", 48, "turns", 8},   // bench --baseline's default
+        {"workers", PELVARO_CLI, "", 96, "turns", 8},   // bench --baseline's default
         {"whole processes", older, "--repeat 8", 8, "processes", 0},
     };
     for (const Case& c : cases) {
