@@ -30,6 +30,17 @@ const SubmissionName Names[] = {
     {DrawSubmission::FrontToBack, "front-to-back"},
 };
 
+// Faces handed over between two flushes on the front-to-back path. llvmpipe
+// bins a frame's triangles into one scene and fills it at the flush; a scene
+// of a few hundred triangles is filled while its bins and vertices are still
+// in the cache, and its memory is taken again by the next instead of growing
+// and being given back every frame. Measured with "1000 Objects" (about
+// 11,500 faces): 256 faces a flush 9.3-10.2 ms a frame on one CPU, 1,024
+// faces 9.9-10.4, 4,096 faces 10.2-11.2, one flush a frame 12.7-14.7; on two
+// CPUs 256 to 2,048 faces alike (10.4-12.6 ms), 128 or fewer far slower (each
+// flush wakes the fill threads).
+constexpr uint64_t FacesPerFlush = 256;
+
 constexpr int DepthBitsUsed = 24;   // a float holds every place of a 24-bit buffer exactly
 constexpr int DepthBitsLeast = 8;
 
@@ -117,9 +128,22 @@ void SubmitArrays(const PackedCorner* corners, uint64_t count)
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
+// Corners first .. first + count of the bound arrays, FacesPerFlush faces a
+// draw, each but the last followed by a flush (the caller's flush ends the frame).
+void DrawInPieces(uint64_t first, uint64_t count)
+{
+    const uint64_t piece = 3 * FacesPerFlush;
+    for (uint64_t done = 0; done < count; done += piece) {
+        if (done > 0) glFlush();
+        const uint64_t corners = count - done < piece ? count - done : piece;
+        glDrawArrays(GL_TRIANGLES, GLint(first + done), GLsizei(corners));
+    }
+}
+
 // Depth-tested, strictly less: the places are all different, so a pixel keeps
 // the face of least depth whatever order the faces come in; nearest first,
-// the hidden fragments of every later face fail the test. A flat face's three
+// the hidden fragments of every later face fail the test, also across the
+// flushes between pieces (the depth buffer stays). A flat face's three
 // corners carry one colour, so the flat shade model gives the bits the smooth
 // one gives, with nothing to interpolate. The state is the caller's again
 // afterwards.
@@ -138,11 +162,11 @@ void SubmitFrontToBack(const DepthCorner* corners, const DepthPacking& packing)
     glColorPointer(3, GL_FLOAT, sizeof(DepthCorner), &corners[0].r);
     if (packing.FlatCorners > 0) {
         glShadeModel(GL_FLAT);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(packing.FlatCorners));
+        DrawInPieces(0, packing.FlatCorners);
     }
     if (packing.GouraudCorners > 0) {
         glShadeModel(GL_SMOOTH);
-        glDrawArrays(GL_TRIANGLES, GLsizei(packing.FlatCorners), GLsizei(packing.GouraudCorners));
+        DrawInPieces(packing.FlatCorners, packing.GouraudCorners);
     }
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);

@@ -13,8 +13,8 @@ enum class DrawSubmission {
     Arrays,    // the packed corners as client arrays, one glDrawArrays
     // Nearest face first into a depth test, each face's depth its place in the
     // sorted buffer, so that the face painted last still wins every pixel and
-    // hidden fragments are rejected; flat faces flat-shaded; one client array,
-    // a glDrawArrays per shading met.
+    // hidden fragments are rejected; flat faces flat-shaded; one client array a
+    // frame, handed over a few hundred faces between flushes.
     FrontToBack,
 };
 
