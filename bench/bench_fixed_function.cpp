@@ -141,7 +141,9 @@ void Rotate(double a, double b, double c)
 
 class FixedFunctionScene {
 public:
-    FixedFunctionScene(TScene& scene, Mode mode) : scene_(scene), mode_(mode) {}
+    FixedFunctionScene(TScene& scene, Mode mode, int objectsPerFlush)
+        : scene_(scene), mode_(mode), objectsPerFlush_(objectsPerFlush)
+    {}
     ~FixedFunctionScene()
     {
         for (Mesh& mesh : meshes_) {
@@ -160,6 +162,7 @@ public:
 private:
     TScene& scene_;
     const Mode mode_;
+    const int objectsPerFlush_;   // 0: one flush a frame
     std::vector<Mesh> meshes_;
     std::vector<std::pair<T3DObject*, size_t>> objects_;   // each object and its mesh, in list order
 
@@ -248,7 +251,12 @@ uint64_t FixedFunctionScene::Draw()
         glLightfv(GL_LIGHT0, GL_POSITION, position);   // in world space: the view matrix is loaded
     }
     uint64_t triangles = 0;
+    int sinceFlush = 0;
     for (const auto& [obj, m] : objects_) {
+        if (objectsPerFlush_ > 0 && sinceFlush++ == objectsPerFlush_) {
+            glFlush();
+            sinceFlush = 1;
+        }
         const bool lit = obj->Shading != int32_t(ShadingMode::None);
         if (lit) glEnable(GL_LIGHTING);
         else glDisable(GL_LIGHTING);
@@ -272,6 +280,7 @@ struct Options {
     std::string mode = "list";
     int frames = 200;
     int warmup = 0;
+    int flushObjects = 0;
 };
 
 const ModeName& ModeOf(const std::string& name)
@@ -301,6 +310,9 @@ int main(int argc, char** argv)
     app.add_flag("--no-move-camera", o.scene.noMoveCamera, "Keep the camera where it starts");
     app.add_option("--frames", o.frames, "Measured frames (default 200)")->check(CLI::Range(1, 10000000));
     app.add_option("--warmup", o.warmup, "Frames before the measured ones (default 0)")->check(CLI::Range(0, 1000000));
+    app.add_option("--flush-objects", o.flushObjects,
+                   "A glFlush after every N objects, as front-to-back flushes between pieces (default 0: one a frame)")
+        ->check(CLI::Range(0, 1000000));
     app.add_option("--egl-platform", o.context.platform,
                    "surfaceless, device or default (default: the first that works)")
         ->check(CLI::IsMember({"surfaceless", "device", "default"}));
@@ -319,7 +331,7 @@ int main(int argc, char** argv)
     }
     const ModeName& mode = ModeOf(o.mode);
     AppModel& model = application->Model;
-    FixedFunctionScene drawn(application->Scene, mode.mode);
+    FixedFunctionScene drawn(application->Scene, mode.mode, o.flushObjects);
     drawn.Prepare();
 
     for (int frame = 0; frame < o.warmup; frame++) {
@@ -351,7 +363,9 @@ int main(int argc, char** argv)
     std::printf("renderer:  %s, OpenGL %s\n", gl.renderer.c_str(), gl.version.c_str());
     std::printf("frames:    %d in %d ms (after %d warm-up frames), each completed by glFinish\n", o.frames, elapsedMs,
                 o.warmup);
-    std::printf("triangles: %llu submitted per frame\n", static_cast<unsigned long long>(triangles));
+    std::printf("triangles: %llu submitted per frame, %s\n", static_cast<unsigned long long>(triangles),
+                o.flushObjects > 0 ? ("a flush every " + std::to_string(o.flushObjects) + " objects").c_str()
+                                   : "one flush a frame");
     std::printf("frame ms:  median %.3f  mean %.3f  p95 %.3f  p99 %.3f  min %.3f  max %.3f  stddev %.3f\n", s.median,
                 s.mean, s.p95, s.p99, s.min, s.max, s.stddev);
     return 0;
