@@ -22,6 +22,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -38,6 +39,7 @@
 #include "measure/FrameStats.h"
 #include "measure/PanelContext.h"
 #include "measure/Scene.h"
+#include "offscreen/PngWriter.h"
 
 namespace {
 
@@ -281,6 +283,7 @@ struct Options {
     int frames = 200;
     int warmup = 0;
     int flushObjects = 0;
+    std::string out;   // --out FILE.png: the last frame
 };
 
 const ModeName& ModeOf(const std::string& name)
@@ -313,6 +316,7 @@ int main(int argc, char** argv)
     app.add_option("--flush-objects", o.flushObjects,
                    "A glFlush after every N objects, as front-to-back flushes between pieces (default 0: one a frame)")
         ->check(CLI::Range(0, 1000000));
+    app.add_option("--out", o.out, "Write the last frame as a PNG, to see what was drawn");
     app.add_option("--egl-platform", o.context.platform,
                    "surfaceless, device or default (default: the first that works)")
         ->check(CLI::IsMember({"surfaceless", "device", "default"}));
@@ -353,6 +357,20 @@ int main(int argc, char** argv)
     }
     const int32_t elapsedMs = ProgramClockMs() - model.StartTicks;
 
+    if (!o.out.empty()) {
+        error.clear();
+        std::vector<uint8_t> png;
+        std::FILE* file = nullptr;
+        const bool written = EncodeRGBToPNG(context.Width(), context.Height(), context.ReadPixelsRGB(), &png, &error) &&
+                             (file = std::fopen(o.out.c_str(), "wb")) != nullptr &&
+                             std::fwrite(png.data(), 1, png.size(), file) == png.size();
+        if (file != nullptr && std::fclose(file) != 0) error = "cannot close it";
+        if (!written || !error.empty()) {
+            std::fprintf(stderr, "bench_fixed_function: cannot write \"%s\": %s\n", o.out.c_str(),
+                         error.empty() ? std::strerror(errno) : error.c_str());
+            return 1;
+        }
+    }
     std::vector<double> times;
     for (const FrameRecord& r : frames) times.push_back(r.frameMs);
     const SeriesSummary s = Summarize(times);
