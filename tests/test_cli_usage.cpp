@@ -3,12 +3,27 @@
 // cannot draw.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <string>
 
 #include "tests/support/CliRunner.h"
 
 namespace {
+
+// "pelvaro-cli 1.2.3\n" or "pelvaro-cli 1.2.3 (git 4625e86-dirty)\n".
+bool IsVersionLine(const std::string& text)
+{
+    unsigned major = 0, minor = 0, patch = 0;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "pelvaro-cli %u.%u.%u%n", &major, &minor, &patch, &used) != 3) return false;
+    const std::string rest = text.substr(size_t(used)), open = " (git ", close = ")\n";
+    if (rest == "\n") return true;
+    if (rest.size() <= open.size() + close.size() || rest.compare(0, open.size(), open) != 0 ||
+        rest.compare(rest.size() - close.size(), close.size(), close) != 0)
+        return false;
+    const std::string commit = rest.substr(open.size(), rest.size() - open.size() - close.size());
+    return commit.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz.-") == std::string::npos;
+}
 
 // One line: the program, its release and, built from a checkout, the commit.
 TEST(CliUsage, VersionIsOneLineThatHelpBeginsWithToo)
@@ -16,8 +31,9 @@ TEST(CliUsage, VersionIsOneLineThatHelpBeginsWithToo)
     const RunResult version = RunCli("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
-    EXPECT_TRUE(std::regex_match(version.out, std::regex(R"(pelvaro-cli \d+\.\d+\.\d+( \(git [0-9a-z.-]+\))?\n)")))
-        << version.out;
+    EXPECT_TRUE(IsVersionLine(version.out)) << version.out;
+    EXPECT_FALSE(IsVersionLine("pelvaro-cli 1.0.0 (git 4625e86)\nmore\n"));
+    EXPECT_FALSE(IsVersionLine("pelvaro-cli (git 4625e86)\n"));
     const RunResult help = RunCli("--help");
     EXPECT_EQ(help.status, 0);
     const std::string line = version.out.substr(0, version.out.size() - 1);
