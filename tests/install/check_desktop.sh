@@ -121,7 +121,7 @@ cases=(
     "bench --layout = |1000 10 1"
     "render --shading |none flat gouraud"
     "bench --solid |tetrahedron cube octahedron dodecahedron icosahedron"
-    "render --draw |per-face batched arrays"
+    "render --draw |per-face batched arrays front-to-back"
     "bench --model |folder model.3ds old.json"
     "render --out mo|model.3ds"
     "bench --compare o|old.json"
