@@ -139,8 +139,8 @@ bool WriteAll(int fd, const std::string& text)
         else if (wrote < 0 && errno != EINTR) break;
     }
     if (done < text.size() && errno == EPIPE) {
-        const timespec now{0, 0};
-        sigtimedwait(&pipeSignal, nullptr, &now);   // the pending SIGPIPE is this write's
+        const timespec noWait{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &noWait);   // the pending SIGPIPE is this write's
     }
     pthread_sigmask(SIG_SETMASK, &former, nullptr);
     return done == text.size();

@@ -48,7 +48,7 @@ bool RunBenchProcess(const std::string& path, const std::string& name, const Sce
                      const MeasureOptions& measure, const ContextOptions& context, int cpu, RunFigures* run,
                      std::string* error);
 
-// The one run of a bench --json document (schema 1 or 2). False with the reason.
+// The one run of a bench --json document (of any schema this build reads). False with the reason.
 bool ReadBenchRun(const std::string& text, RunFigures* run, std::string* error);
 // A run's figures as bench --json's runs[] and the worker's turns give them
 // (schema 2 keys); figures absent stay as they are.
