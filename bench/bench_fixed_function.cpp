@@ -36,7 +36,7 @@
 #include "app/HeadlessApp.h"
 #include "engine/ProgramClock.h"
 #include "measure/FrameRecord.h"
-#include "measure/FrameStats.h"
+#include "stats/FrameStats.h"
 #include "measure/PanelContext.h"
 #include "measure/Scene.h"
 #include "offscreen/PngWriter.h"

@@ -13,8 +13,8 @@
 #include "cli/ProgressLine.h"
 #include "measure/Benchmark.h"
 #include "measure/Machine.h"
-#include "measure/Plot.h"
-#include "measure/Report.h"
+#include "results/Plot.h"
+#include "results/Report.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ void PrintText(const BenchOptions& o, const BenchmarkOutcome& out, const RunReco
         std::printf(
             "runs:      %zu in rounds (seed %llu), median %.1f fps, best %.1f fps, spread %.3f..%.3f ms "
             "(%.1f %%)\n",
-            f.runs.size(), static_cast<unsigned long long>(o.seed), HeadlineFps(f), FpsOfMs(f.spread.min),
+            f.runs.size(), static_cast<unsigned long long>(o.seed), HeadlineFps(f), RunRangeOf(f.spread).high,
             f.spread.min, f.spread.max, f.spread.percent);
         std::printf("machine:   %s%s\n", MachineLine(out).c_str(),
                     out.session.pairing == Pairing::Turns ? "" : " (one scene: its runs' own spread counts)");

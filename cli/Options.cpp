@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "measure/Plot.h"
-#include "measure/MachineDrift.h"
-#include "measure/Verdict.h"
+#include "results/Plot.h"
+#include "stats/MachineDrift.h"
+#include "stats/Verdict.h"
 
 namespace {
 

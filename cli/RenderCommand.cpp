@@ -8,7 +8,7 @@
 #include "cli/Commands.h"
 #include "app/ModelFit.h"
 #include "cli/Options.h"
-#include "measure/CheckedOutput.h"
+#include "results/CheckedOutput.h"
 #include "measure/PanelContext.h"
 #include "measure/Scene.h"
 #include "offscreen/ImageScale.h"

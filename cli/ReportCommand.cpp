@@ -7,7 +7,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Options.h"
-#include "measure/Report.h"
+#include "results/Report.h"
 
 namespace {
 

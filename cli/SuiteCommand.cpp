@@ -11,8 +11,8 @@
 #include "cli/ProgressLine.h"
 #include "measure/Benchmark.h"
 #include "measure/Machine.h"
-#include "measure/Plot.h"
-#include "measure/Report.h"
+#include "results/Plot.h"
+#include "results/Report.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ void PrintRows(const std::vector<SceneFigures>& figures, const ScoreFigures& sco
     std::printf("%-58s %9s %9s %7s %8s %9s %7s\n", "scene", "fps", "best", "spread", "p95 ms", "faces", "engine");
     for (const SceneFigures& f : figures) {
         const RunFigures* median = MedianRun(f);
-        std::printf("%-58s %9.1f %9.1f %6.1f%%", f.name.c_str(), HeadlineFps(f), FpsOfMs(f.spread.min), f.spread.percent);
+        std::printf("%-58s %9.1f %9.1f %6.1f%%", f.name.c_str(), HeadlineFps(f), RunRangeOf(f.spread).high, f.spread.percent);
         if (f.hasFrames) std::printf(" %8.3f", f.frameMs.p95);
         else std::printf(" %8s", "-");
         std::printf(" %9.1f", median != nullptr ? median->facesPerFrame : 0.0);
@@ -148,8 +148,9 @@ SuitePlot PlotOf(const SuiteOptions& o, const BenchmarkOutcome& out)
     for (const SceneFigures& f : out.scenes) {
         plot.names.push_back(ShortName(f.name));
         plot.fps.push_back(HeadlineFps(f));
-        plot.low.push_back(FpsOfMs(f.spread.max));
-        plot.high.push_back(FpsOfMs(f.spread.min));
+        const FpsInterval range = RunRangeOf(f.spread);
+        plot.low.push_back(range.low);
+        plot.high.push_back(range.high);
         std::vector<double> runs;
         for (const RunFigures& r : f.runs) runs.push_back(FpsOfMs(r.medianMs));
         plot.runFps.push_back(runs);

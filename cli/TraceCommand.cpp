@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "measure/CheckedOutput.h"
+#include "results/CheckedOutput.h"
 #include "cli/Commands.h"
 #include "import3ds/T3dsreader.h"
 

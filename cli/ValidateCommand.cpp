@@ -15,9 +15,9 @@
 
 #include "cli/Commands.h"
 #include "cli/ProgressLine.h"
-#include "cli/ValidateTable.h"
-#include "cli/ValidateWork.h"
-#include "measure/CheckedOutput.h"
+#include "validate/ValidateTable.h"
+#include "validate/ValidateWork.h"
+#include "results/CheckedOutput.h"
 #include "measure/Machine.h"
 
 namespace {
@@ -265,7 +265,7 @@ void AddValidateCommand(CLI::App& app, int* exitStatus)
         "layout in every shading, Rotate on and off, every solid at 1000 Objects, object and lightmap\n"
         "colours, a Load Model scene of a mesh made in code), hashes the whole face buffer after every\n"
         "frame, and hashes the traces and meshes of .3ds files made in code. Each case's digests are\n"
-        "compared with the table built into the program (cli/validate-digests.txt).\n"
+        "compared with the table built into the program (validate/digests.txt).\n"
         "Exit status: 0 every case has the same bits, 1 a case differs (or a file could not be\n"
         "written), 2 usage error. With --write-expected the status is 0 once the table is written,\n"
         "whatever differed: the rows say which cases changed.\n"

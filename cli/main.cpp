@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "measure/CheckedOutput.h"
+#include "results/CheckedOutput.h"
 #include "measure/Machine.h"
 #include "cli/Commands.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/Compare.h"
+#include "results/Compare.h"
 #include "measure/Session.h"
 
 struct BenchmarkOptions {

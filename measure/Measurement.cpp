@@ -55,12 +55,11 @@ StageFigures StageLineFigures(const std::vector<FrameRecord>& frames, int line, 
     return StageFigures{s.mean, s.p95, 0.0};
 }
 
-// What lowers the spread of repeated runs, as measured on this machine (the
-// README has the figures): less other load; more frames, a longer warm-up and
-// LP_NUM_THREADS=1 did not help, so they are not offered.
+// What lowers the spread of repeated runs on any machine. More frames or a
+// longer warm-up do not narrow a spread that comes from the machine's other
+// work, so they are not offered.
 const char* const NoiseHints =
-    "less other load on the machine (more frames, a longer warm-up and LP_NUM_THREADS=1 "
-    "did not help when measured); --baseline compares two builds in turns at the same moments of the machine";
+    "less other load on the machine; --baseline compares two builds in turns, at the same moments of the machine";
 
 // The warm-up frames (fewer under a time budget), completed.
 void WarmUp(AppModel& model, FrameTarget* target, const MeasureOptions& o)
@@ -204,7 +203,7 @@ std::string NoiseVerdict(const RunSpread& spread)
 
 std::string NoiseHint()
 {
-    std::string hint = std::string("what narrows the spread on this machine: ") + NoiseHints;
+    std::string hint = std::string("what narrows the spread: ") + NoiseHints;
     const std::string load = LoadNote();
     return load.empty() ? hint : hint + " (" + load + ")";
 }

@@ -7,7 +7,7 @@
 
 #include "app/AppModel.h"
 #include "measure/FrameRecord.h"
-#include "measure/Results.h"
+#include "results/Results.h"
 #include "measure/Scene.h"
 
 // "finish", "flush"; false when the name is neither.

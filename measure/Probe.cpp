@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "measure/SplitMix.h"
+#include "stats/SplitMix.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

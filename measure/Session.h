@@ -18,7 +18,7 @@
 
 #include "measure/Measurement.h"
 #include "measure/PanelContext.h"
-#include "measure/SplitMix.h"
+#include "stats/SplitMix.h"
 
 struct SessionScene {
     std::string name;

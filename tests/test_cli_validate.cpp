@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(std::filesystem::is_directory(Dir)) << Dir;
-        Table = ReadFile(std::string(PELVARO_SOURCE_DIR) + "/cli/validate-digests.txt");
+        Table = ReadFile(std::string(PELVARO_SOURCE_DIR) + "/validate/digests.txt");
         ASSERT_NE(Table.find("\n10-flat "), std::string::npos);
     }
     // validate with args (plain words and single-quoted paths); standard

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "measure/ChildBuild.h"
-#include "measure/Compare.h"
-#include "measure/FrameStats.h"
+#include "results/Compare.h"
+#include "stats/FrameStats.h"
 #include "measure/Machine.h"
-#include "measure/Plot.h"
-#include "measure/Results.h"
+#include "results/Plot.h"
+#include "results/Results.h"
 #include "measure/Session.h"
-#include "measure/Verdict.h"
+#include "stats/Verdict.h"
 #include "tests/support/Files.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/Report.h"
+#include "results/Report.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/Json.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "measure/MachineDrift.h"
-#include "measure/RankIntervals.h"
-#include "measure/SplitMix.h"
-#include "measure/Verdict.h"
+#include "stats/MachineDrift.h"
+#include "stats/RankIntervals.h"
+#include "stats/SplitMix.h"
+#include "stats/Verdict.h"
 #include "tests/support/KnownTruth.h"
 
 namespace {

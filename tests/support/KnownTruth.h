@@ -14,9 +14,9 @@
 #include <cmath>
 #include <vector>
 
-#include "measure/MachineDrift.h"
-#include "measure/SplitMix.h"
-#include "measure/Verdict.h"
+#include "stats/MachineDrift.h"
+#include "stats/SplitMix.h"
+#include "stats/Verdict.h"
 
 struct MachineModel {
     double jitter = 0.015;          // per run, log standard deviation
