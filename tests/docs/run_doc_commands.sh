@@ -5,6 +5,7 @@
 # the build's pelvaro-cli and pelvaro first on PATH. The blocks of one
 # document run in order in one folder, so a block may read what an earlier
 # one wrote. A block whose fence says `sh no-run: REASON` is listed, not run.
+# Every relative link and picture of a page must name a file that exists.
 #   run_doc_commands.sh BUILD_DIR SOURCE_DIR [MODELS_DIR] [REQUIRE_MODELS 0|1] [FILE.md ...]
 # Exit status: 0 when every block ran, 1 when one failed (its file, line,
 # command and output are printed), 2 for a usage error, 77 (skipped) when
@@ -82,6 +83,16 @@ for doc in "${DOCS[@]}"; do
     ln -s "$BUILD_DIR" "$folder/build"
     ln -s "$SOURCE_DIR/scripts" "$folder/scripts"
     [ -n "$MODELS_DIR" ] && ln -s "$MODELS_DIR" "$folder/models"
+
+    # Every relative link and picture of the page names a file that exists.
+    while IFS=: read -r at target; do
+        target=${target%%#*}
+        [ -z "$target" ] && continue
+        if [ ! -e "$(dirname "$doc")/$target" ]; then
+            echo "FAILED  $name:$at: the link to $target names no file"
+            failed=$((failed + 1))
+        fi
+    done < <(grep -no '](\([^)]*\))' "$doc" | sed 's/](\(.*\))$/\1/' | grep -v ':[a-z]*://')
 
     number=0 inside=0 info= start=0
     while IFS= read -r text || [ -n "$text" ]; do
