@@ -11,11 +11,11 @@
 // frames where a pass cannot take its fast form (no room for its list or its
 // scratch), go through these steps themselves.
 //
-// Each pass that has been taken as far as it was worth says where it stands:
-// its share of a frame of 1000 dodecahedra (bench_render under perf, GCC 12
-// -O2, the AVX2 clones) and its time per emitted face with the whole scene in
-// the L2 (64 objects) against 1000 objects, which tells waiting on memory
-// from arithmetic; and what was tried there.
+// Each pass says what bounds it, arithmetic or memory. The figures behind
+// that (each pass's share of the frame, its time per face with the scene in
+// the L2 against 1000 objects) and what was tried in each pass are in the
+// dated profile note docs/engine-profile.md, with the machine and compiler
+// they hold for.
 #pragma once
 
 #include <cmath>
@@ -153,7 +153,7 @@ inline const uint8_t* LightmapRow(const TLight& light, double scaled)
 }
 
 // The lightmap entry of one light for a point (the record's clip-space
-// corner, as the lighting has always compared it with the light's position)
+// corner, which the lighting compares with the light's position as given)
 // and a normal, or null when the light leaves the point as it is: at or
 // beyond its range, exactly at its position (no direction), or without a
 // table. Differences and quotients in float, sums in double.

@@ -76,13 +76,9 @@ __attribute__((always_inline)) inline void TransformGroup(Vertex* const (&at)[4]
 
 // Every vertex of a mesh, four at a time; the lines of `next` (the array the
 // object pass transforms after this one) are asked for as the groups go by.
-//
-// Where it stands (1000 dodecahedra, perf): 15 % of the frame, the vertex
-// normals 8 % more. It no longer waits on memory: with the whole scene in the
-// L2 (64 objects) it takes the same time per emitted face as with 1000 (20.5
-// ns). What is left is arithmetic, three matrix products a vertex in double
-// with every sum in its fixed order, four lanes at a time. Not tried: eight
-// lanes at a time (AVX-512; eight in two AVX registers spilled).
+// The work is arithmetic: three matrix products a vertex in double, every sum
+// in its fixed order (its share of the frame, and what was tried here:
+// docs/engine-profile.md).
 PIPELINE_LOOP void TransformVertices(Vertex* vertices, uint32_t count, const WideMatrix& world,
                                      const ViewTransform& frame, NextArray next)
 {
@@ -151,34 +147,19 @@ inline void StoreWorld(Face* f, const Floats4& wx, const Floats4& wy, const Floa
     StoreFloatPair(f[3].Normal.World.y, yz23[1]);
 }
 
-// Step::KeepsFace and Step::StartRecord of the owner's faces from `first` on,
-// into `out`; returns the end of the records started. Out of line: inlined,
-// its call of the mesh's transform step sat in the cull's loop function, and
-// the compiler kept more of the loop's values on the stack around it.
-__attribute__((noinline)) SceneFace* CullFacesOneByOne(T3DObject* owner, uint32_t first,
-                                                       const Step::CameraFromCentre& camera, SceneFace* out)
-{
-    for (uint32_t i = first; i < owner->FaceCount; i++)
-        if (Step::KeepsFace(*owner, i, camera)) Step::StartRecord(*out++, owner, owner->Vertices, owner->Faces[i], i);
-    return out;
-}
-
-// The cull of one object into `records`, which has room for every face of
-// it. Lane j of a group reproduces Step::KeepsFace of face i + j (the normal
-// rotated into Normal.World and tested against the camera in the same
-// step); the kept ones are started in face order with Step::StartRecord. The
-// faces past the last whole four take Step::KeepsFace itself. The lines of
-// `next` (the next visible object's vertices) are asked for as the groups go
-// by. A closed mesh has about twice as many faces as vertices, so the groups
-// ask for about as many lines as the next mesh's vertices fill; what they
-// leave is not asked for. Returns the records started.
-//
-// Where it stands: 17 to 18 % of the frame. With the scene in the L2 it takes
-// 0.89 of its time (10.1 against 11.4 ns a face), so it is mostly arithmetic
-// and the emission's branch per face, which goes either way in no order the
-// predictor can learn; the rest is the depth keys' reads at vertex indices.
-// Not tried: the keys four faces at a time; eight faces at once (AVX-512).
-PIPELINE_LOOP uint32_t CullObject(T3DObject* owner, const WideMatrix& rotation, const Step::CameraFromCentre& camera,
+// The cull of the owner's whole groups of four faces into `records`, which
+// has room for every face of it. Lane j of a group reproduces Step::KeepsFace
+// of face i + j (the normal rotated into Normal.World and tested against the
+// camera in the same step); the kept ones are started in face order with
+// Step::StartRecord. The faces past the last whole four are left to the
+// caller's one-face loop. The lines of `next` (the next visible object's
+// vertices) are asked for as the groups go by. A closed mesh has about twice
+// as many faces as vertices, so the groups ask for about as many lines as the
+// next mesh's vertices fill; what they leave is not asked for. Returns the
+// records started. The time goes to the arithmetic, to the emission's branch
+// per face (it goes either way in no order the predictor can learn) and to
+// the depth keys' reads at vertex indices (docs/engine-profile.md).
+PIPELINE_LOOP uint32_t CullGroups(T3DObject* owner, const WideMatrix& rotation, const Step::CameraFromCentre& camera,
                                   SceneFace* records, NextArray next)
 {
     LineStream ahead(next);
@@ -188,8 +169,7 @@ PIPELINE_LOOP uint32_t CullObject(T3DObject* owner, const WideMatrix& rotation, 
     const uint32_t vertexCount = owner->VertexCount;
     const double cx = camera.x, cy = camera.y, cz = camera.z;
     SceneFace* out = records;
-    uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
+    for (uint32_t i = 0; i + 4 <= count; i += 4) {
         ahead.Step(LookAhead::CullLines);
         Face* const f = faces + i;
         const DoubleRows4 local = LoadRows4(f[0].Normal.Local, f[1].Normal.Local, f[2].Normal.Local, f[3].Normal.Local);
@@ -207,15 +187,15 @@ PIPELINE_LOOP uint32_t CullObject(T3DObject* owner, const WideMatrix& rotation, 
         if ((kept & 8) && Step::CornersInMesh(f[3], vertexCount))
             Step::StartRecord(*out++, owner, vertices, f[3], i + 3);
     }
-    return uint32_t(CullFacesOneByOne(owner, i, camera, out) - records);
+    return uint32_t(out - records);
 }
 
 // Step::DivideRecord of every record. Corners 0 and 1 share one four-lane
 // division, (x0, -y0, x1, -y1) over (w0, w0, w1, w1), and corner 2 takes
 // another (its last two lanes are not used): each lane is the one IEEE
 // division the corner's coordinate gets, and only the (x, y) pairs are
-// stored. 3 % of the frame, bound by the divider: two divisions a record
-// where there were three.
+// stored. The pass is bound by the divider, so a record takes two vector
+// divisions, the fewest its six quotients fit in.
 PIPELINE_LOOP void DivideRecords(SceneFace* records, uint32_t count)
 {
     const Int32s4 negateY{0, int32_t(0x80000000u), 0, int32_t(0x80000000u)};
@@ -291,9 +271,8 @@ void TScene::BuildProjectionMatrix()
 // so the order changes no result. Without room for the list (objects linked
 // by hand, or a failed growth in AddObject) each object is transformed as it
 // is met and the cull walks the object list. The list is never grown here:
-// a frame allocates nothing. The walk itself is 2.5 % of the frame, and the
-// sines and cosines of each object's world matrix 2.4 % (the library's, whose
-// bits the records depend on).
+// a frame allocates nothing. The sines and cosines of each object's world
+// matrix are the library's: the records depend on their bits.
 void TScene::TransformVisibleObjects()
 {
     const ViewTransform frame{Widen(ViewMatrix), Floats4{CameraPosition.x, CameraPosition.y, CameraPosition.z, 0.0f},
@@ -321,20 +300,23 @@ void TScene::TransformVisibleObjects()
 }
 
 // The cull of one object into FaceBuffer. An object whose faces all fit in
-// the buffer as it is takes the four-face pass; otherwise each face takes
-// Step::KeepsFace and the buffers grow face by face, 50 records at a time, as
-// the growth rule says. `next` is the object culled after this one: the
-// depth keys read its vertices at random indices, so its vertex lines are
-// asked for as this one's faces go by.
+// the buffer as it is takes the four-face pass for its whole groups; the
+// faces after them, and every face of an object that does not fit, take
+// Step::KeepsFace one by one, the buffers growing face by face, 50 records at
+// a time, as the growth rule says (where the four-face pass ran, the room it
+// was given covers the rest, and nothing grows). `next` is the object culled
+// after this one: the depth keys read its vertices at random indices, so its
+// vertex lines are asked for as this one's faces go by.
 int TScene::EmitObjectFaces(T3DObject* obj, const T3DObject* next)
 {
     const Step::CameraFromCentre camera = Step::CameraFrom(CameraPosition, *obj);
+    uint32_t first = 0;
     if (FaceBufferCapacity - FaceBufferCount >= obj->FaceCount) {
-        FaceBufferCount += CullObject(obj, Widen(obj->WorldMatrix), camera, FaceBuffer + FaceBufferCount,
+        FaceBufferCount += CullGroups(obj, Widen(obj->WorldMatrix), camera, FaceBuffer + FaceBufferCount,
                                       next ? NextArrayOf(next->Vertices, next->VertexCount) : NextArray{});
-        return StatusOk;
+        first = obj->FaceCount - obj->FaceCount % 4;
     }
-    for (uint32_t i = 0; i < obj->FaceCount; i++) {
+    for (uint32_t i = first; i < obj->FaceCount; i++) {
         if (!Step::KeepsFace(*obj, i, camera)) continue;
         if (FaceBufferCount + 1 > FaceBufferCapacity && GrowFaceBuffers() != StatusOk) return StatusGrowFailed;
         Step::StartRecord(FaceBuffer[FaceBufferCount++], obj, obj->Vertices, obj->Faces[i], i);

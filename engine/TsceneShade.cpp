@@ -96,15 +96,9 @@ __attribute__((always_inline)) inline void ShadeFlatFour(SceneFace* r, const Fac
 }
 
 // Flat lighting of one owner's run, four records at a time; the rest take
-// Step::LightFlat.
-//
-// Where it stands: 23 % of the flat frame, the largest pass, and bound by
-// arithmetic: it takes the same time per face with the scene in the L2 as
-// with 1000 objects (15 ns). Per record and light: a square root, three
-// divisions, the widening to double and the row's clamp. Tried: the baseline
-// alone without the clones (shade 1.20 / 1.22 of this), std::sqrt in the
-// lanes (a test and a call per lane: 1.22). Not tried: one-instruction
-// widening in the AVX2 clone (code per target), two groups interleaved.
+// Step::LightFlat. The pass is bound by arithmetic: per record and light a
+// square root, three divisions, the widening to double and the row's clamp
+// (its share of the frame, and what was tried: docs/engine-profile.md).
 PIPELINE_LOOP void ShadeFlatRun(SceneFace* records, uint32_t count, const Face* faces, const TLight* lights)
 {
     uint32_t i = 0;
@@ -116,8 +110,7 @@ PIPELINE_LOOP void ShadeFlatRun(SceneFace* records, uint32_t count, const Face* 
 // k), light by light in list order, each lit lane's red byte applied in
 // integer lanes; the last count % 4 take Step::CornerIntensity. The four
 // chains of one light run side by side where the step would run them one
-// after the other. 19 % of the Gouraud frame (the copy into the records 5 %
-// more), bound by arithmetic like the flat pass.
+// after the other. Bound by arithmetic like the flat pass.
 PIPELINE_LOOP void LightVertices(const Vertex* vertices, const Vertex* normals, uint32_t count, const TLight* lights,
                                  uint16_t* intensity)
 {
@@ -157,14 +150,9 @@ constexpr uint16_t NotLit = 0xFFFF;
 // walk would start with the ones it has already pushed out. Each record's
 // set-up is independent of the others, so the order leaves every record as
 // it is. Run by run, asking ahead for the next run's corners and the owner
-// two runs on (LookAhead.h).
-//
-// Where it stands: 11 to 12 % of the frame, and bound by memory: with the
-// scene in the L2 it takes 0.65 of its time (4.4 against 6.8 ns a face).
-// About half of its remaining misses are the faces' index lines, a
-// descending stream the hardware already fetches (asking for them earlier
-// gained nothing). Fewer misses need fewer bytes: Face and SceneFace are
-// public layouts.
+// two runs on (LookAhead.h). The pass is bound by memory: the records, the
+// faces' index lines and the corners it reads have mostly left the L2 since
+// the cull (docs/engine-profile.md).
 void TScene::SetupFaces()
 {
     if (FaceBufferCount == 0) return;

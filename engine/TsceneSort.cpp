@@ -88,12 +88,9 @@ void CountBytes(const SceneFace* records, uint32_t n, Counts low, Counts second)
 // in 32-byte moves where the AVX build runs. A record's slot may be anywhere
 // in the destination, where the hardware's own fetching (which follows
 // streams) cannot guess it, so the slot of the record LookAhead::SortRecords
-// on is asked for before it is written.
-//
-// Where it stands: 7 to 8 % of the frame (the counting 2 % more), at the
-// limit of the misses a core keeps in flight: it waits on its own requests.
-// With the scene in the L2 it takes 0.85 of its time. A further gain needs
-// fewer bytes moved, and the 72-byte records are public.
+// on is asked for before it is written. The pass waits on its own requests,
+// at the limit of the misses a core keeps in flight; the records it moves are
+// public 72-byte layouts (docs/engine-profile.md).
 PIPELINE_LOOP void Scatter(const SceneFace* from, SceneFace* to, uint32_t n, uint32_t* starts, unsigned shift,
                            uint32_t mask)
 {

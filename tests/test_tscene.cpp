@@ -451,9 +451,47 @@ namespace {
 
 bool SameBits(const Vertex& a, const Vertex& b) { return std::memcmp(&a, &b, sizeof(Vertex)) == 0; }
 
-// Render's passes give every record exactly what the mesh's own transform
-// steps give, bit for bit: turned solids, a turned and moved camera.
-TEST(TSceneFrame, TransformsMatchTheMeshTransformStepsBitForBit)
+// Step::TransformVertex, the reference the object pass's lanes are held to,
+// against figures worked by hand: every product and sum below is exact in
+// float, so World, View and Clip have one right answer each. World adds the
+// translation, View subtracts the camera (the rotation is the identity), Clip
+// takes the projection's five elements; Local is left as it was.
+TEST(TSceneFrame, TransformVertexStepGivesTheWorkedFigures)
+{
+    Matrix4x4 world, view, projection;
+    world.SetIdentity();
+    world.e[12] = 10;
+    world.e[13] = 20;
+    world.e[14] = 30;
+    view.SetIdentity();
+    projection.SetZero();
+    projection.e[0] = 2;
+    projection.e[5] = 3;
+    projection.e[10] = 0.5f;
+    projection.e[11] = 1;
+    projection.e[14] = -1;
+    Vertex v{};
+    v.Local = Vec3{1, 2, 3};
+    Step::TransformVertex(v, world, view, Matrix4x1{1, 2, 3, 1}, projection);
+    EXPECT_EQ(v.Local.x, 1.0f);
+    EXPECT_EQ(v.Local.y, 2.0f);
+    EXPECT_EQ(v.Local.z, 3.0f);
+    EXPECT_EQ(v.World.x, 11.0f);
+    EXPECT_EQ(v.World.y, 22.0f);
+    EXPECT_EQ(v.World.z, 33.0f);
+    EXPECT_EQ(v.View.x, 10.0f);
+    EXPECT_EQ(v.View.y, 20.0f);
+    EXPECT_EQ(v.View.z, 30.0f);
+    EXPECT_EQ(v.Clip.x, 20.0f);   // 2 * 10
+    EXPECT_EQ(v.Clip.y, 60.0f);   // 3 * 20
+    EXPECT_EQ(v.Clip.z, 14.0f);   // 0.5 * 30 - 1
+    EXPECT_EQ(v.Clip.w, 30.0f);   // 1 * 30
+}
+
+// Render's passes give every record exactly what the plain steps give
+// (Step::TransformVertex, Step::RotateNormal), bit for bit: turned solids, a
+// turned and moved camera.
+TEST(TSceneFrame, TransformsMatchThePlainStepsBitForBit)
 {
     StartupScene s;
     for (int j = 0; j < 10; j++) {
@@ -472,17 +510,16 @@ TEST(TSceneFrame, TransformsMatchTheMeshTransformStepsBitForBit)
         world.e[14] = o.Position.z;
         for (uint32_t p = 0; p < o.VertexCount; p++) {
             Vertex v = o.Vertices[p];
-            T3DObject::TransformToWorld(v, world);
-            T3DObject::TransformToView(v, s.Scene.ViewMatrix, Matrix4x1{cam.x, cam.y, cam.z, 1});
-            T3DObject::TransformToClip(v, s.Scene.ProjectionMatrix);
+            Step::TransformVertex(v, world, s.Scene.ViewMatrix, Matrix4x1{cam.x, cam.y, cam.z, 1},
+                                  s.Scene.ProjectionMatrix);
             EXPECT_TRUE(SameBits(v, o.Vertices[p])) << "vertex " << p;
             Vertex n = o.VertexNormals[p];
-            T3DObject::TransformToWorld(n, o.WorldMatrix);
+            Step::RotateNormal(n, o.WorldMatrix);
             EXPECT_TRUE(SameBits(n, o.VertexNormals[p])) << "vertex normal " << p;
         }
         for (uint32_t i = 0; i < o.FaceCount; i++) {
             Vertex n = o.Faces[i].Normal;
-            T3DObject::TransformToWorld(n, o.WorldMatrix);
+            Step::RotateNormal(n, o.WorldMatrix);
             EXPECT_TRUE(SameBits(n, o.Faces[i].Normal)) << "face normal " << i;
         }
     }
@@ -580,12 +617,10 @@ TEST(TSceneFrame, MeshesOfEveryVertexCountGetTheMeshTransformStepsAndNothingElse
         world.e[14] = o.Position.z;
         for (uint32_t p = 0; p < counts[j]; p++) {
             Vertex v = vertices[j][p];
-            T3DObject::TransformToWorld(v, world);
-            T3DObject::TransformToView(v, scene.ViewMatrix, Matrix4x1{cam.x, cam.y, cam.z, 1});
-            T3DObject::TransformToClip(v, scene.ProjectionMatrix);
+            Step::TransformVertex(v, world, scene.ViewMatrix, Matrix4x1{cam.x, cam.y, cam.z, 1}, scene.ProjectionMatrix);
             EXPECT_TRUE(SameBits(v, o.Vertices[p])) << "vertex " << p;
             Vertex n = normals[j][p];
-            T3DObject::TransformToWorld(n, o.WorldMatrix);
+            Step::RotateNormal(n, o.WorldMatrix);
             EXPECT_TRUE(SameBits(n, o.VertexNormals[p])) << "vertex normal " << p;
         }
     }
