@@ -11,7 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/Options.h"
 #include "cli/ProgressLine.h"
-#include "measure/Benchmark.h"
+#include "measure/Bench.h"
 #include "measure/Machine.h"
 #include "results/Plot.h"
 #include "results/Report.h"
@@ -19,46 +19,14 @@
 namespace {
 
 struct BenchOptions {
-    SceneOptions scene;
-    ContextOptions context;
-    MeasureOptions measure;
-    int repeat = 1;      // runs; with --baseline, pairs
-    int turnFrames = 0;  // with --baseline: --frames given, the frames of every turn
-    uint64_t seed = 0;   // 0: a new one
-    int pinCpu = -1;     // --pin-cpu; -1: rotate through the CPUs
+    BenchSettings bench;
     bool json = false;
-    std::string label;
-    std::string exportMarkdown;   // --export-markdown FILE
-    std::string plot;             // --plot FILE
-    std::string compare;          // --compare OLD.json
-    std::string baseline;         // --baseline OTHER/pelvaro-cli
-    double failIfSlower = -1.0;   // --fail-if-slower PCT; < 0: not asked
-    double minimumEffect = DefaultMinimumEffect;   // --min-effect, as a share
+    ResultOptions result;
 };
-
-// Pairs of turns against a baseline when --repeat does not say, taken by
-// BaselineBlocks pairs of worker processes in turn: the verdict rests on the
-// blocks, and eight are the fewest whose signed-rank interval can reach 99 %.
-constexpr int BaselinePairs = 96, BaselineBlocks = 8;
 
 double PerFrame(double total, int frames) { return frames > 0 ? total / frames : 0.0; }
 
-nlohmann::ordered_json OptionsJson(const BenchOptions& o)
-{
-    using Json = nlohmann::ordered_json;
-    const MeasureOptions& m = o.measure;
-    return Json{{"frames", m.seconds > 0.0 ? Json(nullptr) : Json(m.frames)},
-                {"seconds", m.seconds > 0.0 ? Json(m.seconds) : Json(nullptr)},
-                {"warmup", m.warmup},
-                {"repeat", o.repeat},
-                {"draw", !m.noDraw},
-                {"submission", m.noDraw ? Json(nullptr) : Json(DrawSubmissionName(m.submission))},
-                {"completion", m.noDraw ? Json(nullptr) : Json(FrameCompletionName(m.completion))},
-                {"pin_cpu", o.pinCpu < 0 ? Json(nullptr) : Json(o.pinCpu)},
-                {"baseline", o.baseline.empty() ? Json(nullptr) : Json(o.baseline)}};
-}
-
-void PrintText(const BenchOptions& o, const BenchmarkOutcome& out, const RunRecord* median)
+void PrintText(const BenchSettings& o, uint64_t seed, const BenchmarkOutcome& out)
 {
     const SceneFigures& f = out.scenes.front();
     const MeasureOptions& m = o.measure;
@@ -98,7 +66,7 @@ void PrintText(const BenchOptions& o, const BenchmarkOutcome& out, const RunReco
         std::printf(
             "runs:      %zu in rounds (seed %llu), median %.1f fps, best %.1f fps, spread %.3f..%.3f ms "
             "(%.1f %%)\n",
-            f.runs.size(), static_cast<unsigned long long>(o.seed), HeadlineFps(f), RunRangeOf(f.spread).high,
+            f.runs.size(), static_cast<unsigned long long>(seed), HeadlineFps(f), RunRangeOf(f.spread).high,
             f.spread.min, f.spread.max, f.spread.percent);
         std::printf("machine:   %s%s\n", MachineLine(out).c_str(),
                     out.session.pairing == Pairing::Turns ? "" : " (one scene: its runs' own spread counts)");
@@ -116,68 +84,70 @@ void PrintText(const BenchOptions& o, const BenchmarkOutcome& out, const RunReco
                     f.stages[s].sharePercent);
     double stagesMs = 0.0;
     for (int s = 0; s < StageOutside; s++) stagesMs += f.stages[s].meanMs;
+    const RunRecord* median = MedianRecord(out);
     if (median != nullptr)
         std::printf("all stages   %8.3f  of %.3f ms per frame\n", stagesMs,
                     PerFrame(median->figures.elapsedMs, median->figures.frames));
 }
 
-int RunBench(BenchOptions o)
+int RunBench(const BenchOptions& o)
 {
     std::string error;
     HeadlessGLContext context;
-    if (!o.measure.noDraw && !CreatePanelContext(&context, o.context, &error))
+    if (!o.bench.measure.noDraw && !CreatePanelContext(&context, o.bench.context, &error))
         return CommandError("bench", "no headless OpenGL context: " + error + " (--no-draw runs the engine alone)");
-    if (o.seed == 0) o.seed = NewSeed();
-    BenchmarkOptions b;
-    b.command = "bench";
-    b.label = o.label;
-    b.noDraw = o.measure.noDraw;
-    b.compare = o.compare;
-    b.minimumEffect = o.minimumEffect;
-    b.session.rounds = o.repeat;
-    b.session.turnFrames = o.turnFrames;
-    b.session.blocks = BaselineBlocks;
-    b.session.seed = o.seed;
-    b.session.onlyCpu = o.pinCpu;
-    b.session.baseline = o.baseline;
-    b.session.context = o.context;
-    b.options = OptionsJson(o);
-    const std::vector<SessionScene> scenes{SessionScene{o.scene.Describe(), o.scene, o.measure}};
+    BenchmarkOptions b = BenchBenchmark(o.bench);
+    ApplyResultOptions(o.result, &b);
     ProgressLine progress;
     BenchmarkOutcome out;
-    const bool measured = RunBenchmark(scenes, b, &progress, &out, &error);
+    const bool measured = RunBenchmark(BenchScenes(o.bench), b, &progress, &out, &error);
     progress.Clear();
     if (!measured) return CommandError("bench", error);
-    const SceneFigures& f = out.scenes.front();
-    const std::vector<RunRecord>& runs = out.session.own.front();
-    const RunFigures* medianRun = MedianRun(f);
-    const RunRecord* median = medianRun != nullptr ? &runs[size_t(medianRun - f.runs.data())] : nullptr;
     if (o.json) std::printf("%s\n", ResultDocument(b, out).dump().c_str());
     else {
-        PrintText(o, out, median);
+        PrintText(o.bench, b.session.seed, out);
         if (out.compared) PrintComparison(stdout, out.comparison);
     }
     for (const std::string& note : out.notes) std::fprintf(stderr, "pelvaro-cli bench: %s\n", note.c_str());
+    const SceneFigures& f = out.scenes.front();
     const std::string noise = out.session.pairing == Pairing::Turns ? "" : NoiseVerdict(f.spread);   // as in out.noise
     if (!noise.empty()) std::fprintf(stderr, "pelvaro-cli bench: %s; %s\n", noise.c_str(), NoiseHint().c_str());
-    if (!o.plot.empty() && median != nullptr) {
-        std::vector<double> frameMs;
-        for (const FrameRecord& r : median->frames) frameMs.push_back(r.frameMs);
-        FramePlot plot;
-        plot.title = f.name;
-        plot.subtitle = MachineLine(o.measure.noDraw) + "; " + std::to_string(frameMs.size()) + " frames" +
-                        (f.runs.size() > 1 ? ", the median of " + std::to_string(f.runs.size()) + " runs" : "");
-        plot.frameMs = frameMs.data();
-        plot.count = frameMs.size();
-        plot.medianMs = f.frameMs.median;
-        plot.p95Ms = f.frameMs.p95;
-        for (int s = 0; s < StageLineCount; s++) plot.sharePercent[s] = f.stages[s].sharePercent;
-        if (!WritePlotFile(o.plot, plot, &error)) return CommandError("bench", error);
-    }
-    if (!o.exportMarkdown.empty() && !ExportMarkdown(o.exportMarkdown, ResultDocument(b, out), &error))
-        return CommandError("bench", error);
-    if (o.failIfSlower >= 0.0 && SlowerThan(out.comparison, o.failIfSlower)) return ExitSlower;
-    return ExitOk;
+    const ResultOptions& r = o.result;
+    if (!r.plot.empty() && !WriteFramePlot(r.plot, o.bench, out, &error)) return CommandError("bench", error);
+    return ExportAndJudge("bench", r, b, out);
+}
+
+// The help under the options: what the command does, with its figures taken from the constants.
+std::string BenchHelp()
+{
+    return "Every measured frame's wall time is read from the steady clock (sub-microsecond) into a buffer made\n"
+           "before the run. From it: median, mean, p95, p99 (nearest rank: a frame time that occurred), min,\n"
+           "max, standard deviation, and fps from the median frame. \"fps\" is the window's rate beside them:\n"
+           "frames x 1000 / whole elapsed milliseconds. Stage times come from the engine's stage clock; a\n"
+           "stage's share is its mean over the mean frame, and \"outside the stages\" is the rest of the frame\n"
+           "(finishing the picture, and the loop itself), so the seven shares add up to 100 %.\n"
+           "--repeat N runs the scene N times, each set up afresh after its own warm-up, one run per round, the\n"
+           "engine's thread pinned to each allowed CPU in turn. The headline fps is the median run's (it does\n"
+           "not move with the number of runs); a line on stderr says when the runs disagree by more than 5 %.\n"
+           "--complete finish (glFinish) puts each frame's whole fill in that frame; flush (glFlush) lets the fill\n"
+           "overlap the next frame's engine work, as the window's buffer swap does.\n"
+           "--compare OLD.json judges the scene against an earlier result; --baseline OTHER/pelvaro-cli runs the\n"
+           "other build beside this one and judges the pairs. Both builds stay resident as workers pinned to one\n"
+           "CPU (--pin-cpu, or the last allowed) and take turns: a pair is one turn of each, in an order drawn\n"
+           "from the seed, each turn the scene's next frames along its camera path (the same frames in both),\n"
+           "about " +
+           std::to_string(int(TurnMs)) +
+           " ms of them (--frames N: N frames a turn), with a probe of the machine before each\n"
+           "pair. " +
+           std::to_string(BenchBaselinePairs) + " pairs, or --repeat N, fixed before the first, taken by " +
+           std::to_string(BenchBaselineBlocks) +
+           " pairs of workers in turn,\n"
+           "each started afresh: two processes of one build run a few per cent apart for their whole lives, so\n"
+           "the verdict rests on the blocks' median ratios. A baseline without the worker command runs each run\n"
+           "as a whole bench process instead, the order in each pair also drawn from the seed.\n" +
+           MachineHelp() + VerdictHelp() +
+           "Exit status: 0, 1 for a bad file, a failed run or a failed write, 2 for a usage error, 3 when\n"
+           "--fail-if-slower finds the scene judged slower by more than PCT.";
 }
 
 void AddBenchCommand(CLI::App& app, int* exitStatus)
@@ -187,69 +157,34 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
         app.add_subcommand("bench",
                            "Run the test application's Start loop headless and print frames per second, the frame-time "
                            "distribution, faces per frame and each pipeline stage's time and share");
-    cmd->footer(
-        "Every measured frame's wall time is read from the steady clock (sub-microsecond) into a buffer made\n"
-        "before the run. From it: median, mean, p95, p99 (nearest rank: a frame time that occurred), min,\n"
-        "max, standard deviation, and fps from the median frame. \"fps\" is the window's rate beside them:\n"
-        "frames x 1000 / whole elapsed milliseconds. Stage times come from the engine's stage clock; a\n"
-        "stage's share is its mean over the mean frame, and \"outside the stages\" is the rest of the frame\n"
-        "(finishing the picture, and the loop itself), so the seven shares add up to 100 %.\n"
-        "--repeat N runs the scene N times, each set up afresh after its own warm-up, one run per round, the\n"
-        "engine's thread pinned to each allowed CPU in turn. The headline fps is the median run's (it does\n"
-        "not move with the number of runs); a line on stderr says when the runs disagree by more than 5 %.\n"
-        "--complete finish (glFinish) puts each frame's whole fill in that frame; flush (glFlush) lets the fill\n"
-        "overlap the next frame's engine work, as the window's buffer swap does.\n"
-        "--compare OLD.json judges the scene against an earlier result; --baseline OTHER/pelvaro-cli runs the\n"
-        "other build beside this one and judges the pairs. Both builds stay resident as workers pinned to one\n"
-        "CPU (--pin-cpu, or the last allowed) and take turns: a pair is one turn of each, in an order drawn\n"
-        "from the seed, each turn the scene's next frames along its camera path (the same frames in both),\n"
-        "about " + std::to_string(int(TurnMs)) + " ms of them (--frames N: N frames a turn), with a probe of the machine before each\n"
-        "pair. " + std::to_string(BaselinePairs) + " pairs, or --repeat N, fixed before the first, taken by " +
-        std::to_string(BaselineBlocks) + " pairs of workers in turn,\n"
-        "each started afresh: two processes of one build run a few per cent apart for their whole lives, so\n"
-        "the verdict rests on the blocks' median ratios. A baseline without the worker command runs each run\n"
-        "as a whole bench process instead, the order in each pair also drawn from the seed.\n" +
-        MachineHelp() + VerdictHelp() +
-        "Exit status: 0, 1 for a bad file, a failed run or a failed write, 2 for a usage error, 3 when\n"
-        "--fail-if-slower finds the scene judged slower by more than PCT.");
-    AddSceneOptions(cmd, &options->scene);
-    AddContextOptions(cmd, &options->context);
-    AddMeasureOptions(cmd, &options->measure);
+    cmd->footer(BenchHelp());
+    BenchSettings& bench = options->bench;
+    AddSceneOptions(cmd, &bench.scene);
+    AddContextOptions(cmd, &bench.context);
+    AddMeasureOptions(cmd, &bench.measure);
     CLI::Option* repeat =
-        cmd->add_option("--repeat", options->repeat,
+        cmd->add_option("--repeat", bench.repeat,
                         "Independent runs of the scene, one per round, each set up afresh after its own warm-up "
-                        "(with --baseline: pairs, default " + std::to_string(BaselinePairs) + ")")
+                        "(with --baseline: pairs, default " + std::to_string(BenchBaselinePairs) + ")")
             ->check(CLI::Range(1, 1000))
             ->capture_default_str();
-    cmd->add_option("--seed", options->seed, "Seed of the rounds' order (printed and stored; replays a session)")
-        ->check(CLI::Range(uint64_t(1), uint64_t(UINT64_MAX)));
-    cmd->add_option("--pin-cpu", options->pinCpu,
+    AddSeedOption(cmd, &bench.seed);
+    cmd->add_option("--pin-cpu", bench.pinCpu,
                     "Pin the engine's thread to this CPU for every run (default: each allowed CPU in turn)")
         ->check(CLI::Range(0, 4095));
     cmd->add_flag("--json", options->json, "Print the result (schema 2, as suite --out writes) on stdout");
-    cmd->add_option("--label", options->label, "A short name for this result, stored in it (for report)");
-    cmd->add_option("--export-markdown", options->exportMarkdown,
-                    "Write the scene's fps as report's Markdown table of this one result");
-    CLI::Option* plot = cmd->add_option("--plot", options->plot,
-                                        "Write the frame times and stage shares as a plot (.png, .svg or .pdf)")
-                            ->check(PlotFileName());
-    CLI::Option* compare =
-        cmd->add_option("--compare", options->compare, "Compare with a result of bench --json or suite --out");
-    CLI::Option* baseline =
-        cmd->add_option("--baseline", options->baseline,
-                        "Compare with another pelvaro-cli, the two taking turns in pairs on one CPU")
-            ->excludes(compare)
-            ->excludes(plot);
-    AddMinimumEffectOption(cmd, &options->minimumEffect);
-    cmd->add_option("--fail-if-slower", options->failIfSlower,
-                    "With --compare or --baseline: exit 3 when the scene is judged slower by more than PCT per cent")
-        ->check(CLI::Range(0.0, 100.0));
+    ResultOptions& result = options->result;
+    AddResultOptions(cmd, &result, &bench.baseline,
+                     {"the scene's", "the frame times and stage shares", "bench --json or suite --out", "the scene is"});
+    result.baselineOption->excludes(result.plotOption);
     CLI::Option* frames = cmd->get_option("--frames");
-    cmd->callback([options, exitStatus, compare, baseline, repeat, frames] {
-        if (options->failIfSlower >= 0.0 && compare->count() == 0 && baseline->count() == 0)
-            throw CLI::ValidationError("--fail-if-slower", "needs --compare or --baseline");
-        if (baseline->count() > 0 && repeat->count() == 0) options->repeat = BaselinePairs;
-        if (baseline->count() > 0 && frames->count() > 0) options->turnFrames = options->measure.frames;
+    cmd->callback([options, exitStatus, repeat, frames] {
+        CheckFailIfSlower(options->result);
+        BenchSettings& bench = options->bench;
+        if (options->result.baselineOption->count() > 0) {   // pairs of turns: their own default, and --frames per turn
+            if (repeat->count() == 0) bench.repeat = BenchBaselinePairs;
+            if (frames->count() > 0) bench.turnFrames = bench.measure.frames;
+        }
         *exitStatus = RunBench(*options);
     });
 }

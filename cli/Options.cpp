@@ -6,7 +6,9 @@
 
 #include <cstdio>
 
+#include "cli/Commands.h"
 #include "results/Plot.h"
+#include "results/Report.h"
 #include "stats/MachineDrift.h"
 #include "stats/Verdict.h"
 
@@ -76,6 +78,54 @@ void AddMinimumEffectOption(CLI::App* command, double* share)
             "The smallest change in per cent that a verdict calls faster or slower; smaller ones are \"same\" "
             "(default " + Figure(100.0 * DefaultMinimumEffect) + ")")
         ->check(CLI::Range(0.1, 100.0));
+}
+
+void AddSeedOption(CLI::App* command, uint64_t* seed)
+{
+    command->add_option("--seed", *seed, "Seed of the rounds' order (printed and stored; replays a session)")
+        ->check(CLI::Range(uint64_t(1), uint64_t(UINT64_MAX)));
+}
+
+void AddResultOptions(CLI::App* command, ResultOptions* o, std::string* baseline, const ResultHelp& help)
+{
+    command->add_option("--label", o->label, "A short name for this result, stored in it (for report)");
+    command->add_option("--export-markdown", o->exportMarkdown,
+                        std::string("Write ") + help.fpsOf + " fps as report's Markdown table of this one result");
+    o->plotOption = command->add_option("--plot", o->plot, std::string("Write ") + help.plot + " as a plot (.png, .svg or .pdf)")
+                        ->check(PlotFileName());
+    o->compareOption = command->add_option("--compare", o->compare, std::string("Compare with a result of ") + help.compare);
+    o->baselineOption = command
+                            ->add_option("--baseline", *baseline,
+                                         "Compare with another pelvaro-cli, the two taking turns in pairs on one CPU")
+                            ->excludes(o->compareOption);
+    AddMinimumEffectOption(command, &o->minimumEffect);
+    command
+        ->add_option("--fail-if-slower", o->failIfSlower,
+                     std::string("With --compare or --baseline: exit 3 when ") + help.slower +
+                         " judged slower by more than PCT per cent")
+        ->check(CLI::Range(0.0, 100.0));
+}
+
+void CheckFailIfSlower(const ResultOptions& o)
+{
+    if (o.failIfSlower >= 0.0 && o.compareOption->count() == 0 && o.baselineOption->count() == 0)
+        throw CLI::ValidationError("--fail-if-slower", "needs --compare or --baseline");
+}
+
+void ApplyResultOptions(const ResultOptions& o, BenchmarkOptions* b)
+{
+    b->label = o.label;
+    b->compare = o.compare;
+    b->minimumEffect = o.minimumEffect;
+}
+
+int ExportAndJudge(const char* command, const ResultOptions& o, const BenchmarkOptions& b, const BenchmarkOutcome& out)
+{
+    std::string error;
+    if (!o.exportMarkdown.empty() && !ExportMarkdown(o.exportMarkdown, ResultDocument(b, out), &error))
+        return CommandError(command, error);
+    if (o.failIfSlower >= 0.0 && SlowerThan(out.comparison, o.failIfSlower)) return ExitSlower;
+    return ExitOk;
 }
 
 std::string VerdictHelp()

@@ -10,9 +10,7 @@
 #include "cli/Options.h"
 #include "results/CheckedOutput.h"
 #include "measure/PanelContext.h"
-#include "measure/Scene.h"
-#include "offscreen/ImageScale.h"
-#include "offscreen/PngWriter.h"
+#include "measure/RenderFrames.h"
 #include "glpanel/FontOverlay.h"
 
 namespace {
@@ -39,23 +37,12 @@ int RunRender(const RenderOptions& o)
     HeadlessGLContext context;
     if (!CreatePanelContext(&context, o.context, &error))
         return CommandError("render", "no headless OpenGL context: " + error);
-    AppModel& model = app->Model;
-    model.Start();
-    for (int i = 0; i < o.frame; i++) model.RunFrame(nullptr);         // the frames before: rendered, never drawn
-    HeadlessFrameTarget target(o.submission, FrameCompletion::None);   // reading the pixels back completes it
-    const uint32_t faces = model.RunFrame(&target).Faces;
+    const uint32_t faces = DrawFrameAfter(app->Model, o.frame, o.submission);
     if (!o.text.empty() && !DrawTextOverlay(o.text.c_str(), context.Width(), context.Height(), &error))
         return CommandError("render", "--text: " + error, ExitUsage);
-    int width = context.Width(), height = context.Height();
-    std::vector<uint8_t> rgb = context.ReadPixelsRGB();
-    if (o.size != 0) {
-        std::vector<uint8_t> scaled;
-        if (!ScaleRGBToFit(width, height, rgb, o.size, &width, &height, &scaled, &error))
-            return CommandError("render", "cannot write \"" + o.out + "\": " + error);
-        rgb.swap(scaled);
-    }
+    int width = 0, height = 0;
     std::vector<uint8_t> png;
-    if (!EncodeRGBToPNG(width, height, rgb, &png, &error))
+    if (!EncodePicture(context, o.size, &png, &width, &height, &error))
         return CommandError("render", "cannot write \"" + o.out + "\": " + error);
     if (!WriteWholeFile(o.out, png.data(), png.size(), &error)) return CommandError("render", error);
     std::printf("%s: frame %d, %u faces, %d x %d\n", o.out.c_str(), o.frame, faces, width, height);

@@ -1,22 +1,16 @@
 // pelvaro-cli validate: proves that this build computes the same bits as the
-// build that wrote the table of expected digests. Runs every case of
-// ValidateWork, compares its digests with the table and prints a row per case.
+// build that wrote the table of expected digests. The cases run and are judged
+// in ValidateCheck; this prints a row per case, as text or JSON.
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include <nlohmann/json.hpp>
 
 #include "cli/Commands.h"
 #include "cli/ProgressLine.h"
-#include "validate/ValidateTable.h"
-#include "validate/ValidateWork.h"
+#include "validate/ValidateCheck.h"
 #include "results/CheckedOutput.h"
 #include "measure/Machine.h"
 
@@ -30,229 +24,132 @@ struct ValidateOptions {
     bool list = false;
 };
 
-// How one case compares with its table row.
-struct Verdict {
-    enum Kind { Same, Differs, Missing, OtherPlan } kind = Missing;
-    int firstFrom = 0, firstTo = 0;   // Differs: the first frames that differ lie in firstFrom..firstTo
-    bool runOnly = false;             // Differs: every checkpoint matched, the run digest did not
-};
-
-Verdict Compare(const ValidateCase& c, const CaseDigests& got, const DigestTable& table)
-{
-    Verdict v;
-    const auto row = table.find(c.Name);
-    if (row == table.end()) return v;
-    if (row->second.Frames != c.Frames || row->second.Every != c.Every) {
-        v.kind = Verdict::OtherPlan;
-        return v;
-    }
-    const std::vector<uint64_t>& want = row->second.Digests.Checkpoints;
-    for (size_t i = 0; i < got.Checkpoints.size() && i < want.size(); i++) {
-        if (got.Checkpoints[i] != want[i]) {
-            v.kind = Verdict::Differs;
-            v.firstFrom = int(i) * c.Every + 1;
-            v.firstTo = int(i + 1) * c.Every;
-            return v;
-        }
-    }
-    if (got.Run != row->second.Digests.Run) {   // the checkpoints cover the run; kept for a hand-edited table
-        v.kind = Verdict::Differs;
-        v.firstFrom = 1;
-        v.firstTo = c.Frames;
-        v.runOnly = true;
-        return v;
-    }
-    v.kind = Verdict::Same;
-    return v;
-}
-
-std::string FirstFrames(const Verdict& v)
+std::string FirstFrames(const CaseMatch& v)
 {
     return v.firstFrom == v.firstTo ? "frame " + std::to_string(v.firstFrom)
                                     : "frames " + std::to_string(v.firstFrom) + "-" + std::to_string(v.firstTo);
 }
 
-std::string VerdictText(const ValidateCase& c, const Verdict& v, const DigestTable& table)
+std::string MatchText(const ValidateCase& c, const CaseMatch& v, const DigestTable& table)
 {
     switch (v.kind) {
-    case Verdict::Same: return "same bits";
-    case Verdict::Differs:
+    case CaseMatch::Same: return "same bits";
+    case CaseMatch::Differs:
         if (v.runOnly) return "DIFFERS: the run's digest (every checkpoint the same)";
         return "DIFFERS: first in " + FirstFrames(v) +
                (v.firstFrom > 1 ? " (frames 1-" + std::to_string(v.firstFrom - 1) + " same)" : "");
-    case Verdict::OtherPlan: {
+    case CaseMatch::OtherPlan: {
         const ExpectedDigests& row = table.at(c.Name);
         return "DIFFERS: the table has " + std::to_string(row.Frames) + " frames, checked every " +
                std::to_string(row.Every);
     }
-    case Verdict::Missing: break;
+    case CaseMatch::Missing: break;
     }
     return "DIFFERS: not in the table";
 }
 
-const char* VerdictKey(const Verdict& v)
+const char* MatchKey(const CaseMatch& v)
 {
     switch (v.kind) {
-    case Verdict::Same: return "same";
-    case Verdict::Differs: return "differs";
-    case Verdict::OtherPlan: return "other_plan";
-    case Verdict::Missing: break;
+    case CaseMatch::Same: return "same";
+    case CaseMatch::Differs: return "differs";
+    case CaseMatch::OtherPlan: return "other_plan";
+    case CaseMatch::Missing: break;
     }
     return "missing";
 }
 
-std::string CompilerText()
+void PrintText(const ValidateCheck& check, double seconds, const DigestTable& table, const std::string& tableName)
 {
-#if defined(__clang__)
-    return std::string("clang ") + __clang_version__;
-#elif defined(__GNUC__)
-    return std::string("GCC ") + __VERSION__;
-#else
-    return "unknown compiler";
-#endif
-}
-
-struct Outcome {
-    std::vector<Verdict> verdicts;
-    int same = 0;
-    double seconds = 0.0;
-};
-
-void PrintText(const std::vector<ValidateCase>& cases, const Outcome& o, const DigestTable& table,
-               const std::string& tableName)
-{
-    std::printf("build:     %s, %s\n", BuildType(), CompilerText().c_str());
+    const std::vector<ValidateCase>& cases = check.cases;
+    std::printf("build:     %s, %s\n", BuildType(), CompilerName().c_str());
     std::printf("expected:  %s\n", tableName.c_str());
     std::printf("%-40s %6s  %s\n", "case", "frames", "result");
     for (size_t i = 0; i < cases.size(); i++)
         std::printf("%-40s %6d  %s\n", cases[i].Name.c_str(), cases[i].Frames,
-                    VerdictText(cases[i], o.verdicts[i], table).c_str());
-    const int differ = int(cases.size()) - o.same;
-    if (differ == 0) std::printf("all %zu cases: same bits (%.1f s)\n", cases.size(), o.seconds);
+                    MatchText(cases[i], check.matches[i], table).c_str());
+    const int differ = int(cases.size()) - check.same;
+    if (differ == 0) std::printf("all %zu cases: same bits (%.1f s)\n", cases.size(), seconds);
     else
         std::printf("%d of %zu cases DIFFER: this build does not compute what the table's build computed (%.1f s)\n",
-                    differ, cases.size(), o.seconds);
+                    differ, cases.size(), seconds);
 }
 
-void PrintJson(const std::vector<ValidateCase>& cases, const std::vector<CaseDigests>& digests, const Outcome& o,
-               const DigestTable& table, const std::string& tableName)
+void PrintJson(const ValidateCheck& check, double seconds, const DigestTable& table, const std::string& tableName)
 {
     using Json = nlohmann::ordered_json;
+    const std::vector<ValidateCase>& cases = check.cases;
     Json rows = Json::array();
     for (size_t i = 0; i < cases.size(); i++) {
-        const Verdict& v = o.verdicts[i];
+        const CaseMatch& v = check.matches[i];
         const auto row = table.find(cases[i].Name);
         rows.push_back(Json{
             {"name", cases[i].Name},
             {"description", cases[i].Description},
             {"frames", cases[i].Frames},
             {"every", cases[i].Every},
-            {"result", VerdictKey(v)},
+            {"result", MatchKey(v)},
             {"first_differing_frames",
-             v.kind == Verdict::Differs ? Json::array({v.firstFrom, v.firstTo}) : Json(nullptr)},
-            {"run_digest", DigestHex(digests[i].Run)},
+             v.kind == CaseMatch::Differs ? Json::array({v.firstFrom, v.firstTo}) : Json(nullptr)},
+            {"run_digest", DigestHex(check.digests[i].Run)},
             {"expected_run_digest", row == table.end() ? Json(nullptr) : Json(DigestHex(row->second.Digests.Run))}});
     }
-    const int differ = int(cases.size()) - o.same;
+    const int differ = int(cases.size()) - check.same;
     const Json doc{{"build_type", BuildType()},
-                   {"compiler", CompilerText()},
+                   {"compiler", CompilerName()},
                    {"expected", tableName},
-                   {"seconds", o.seconds},
+                   {"seconds", seconds},
                    {"cases", rows},
-                   {"same", o.same},
+                   {"same", check.same},
                    {"differ", differ},
                    {"all_same", differ == 0}};
     std::printf("%s\n", doc.dump().c_str());
 }
 
-bool LoadTable(const ValidateOptions& o, DigestTable* table, std::string* name, std::string* error)
-{
-    std::string text = BuiltInDigestTable;
-    *name = std::string("built-in table (") + BuiltInDigestTableSource + ")";
-    if (!o.expected.empty()) {
-        std::ifstream in(o.expected, std::ios::binary);
-        if (!in) {
-            *error = "cannot read \"" + o.expected + "\": " + std::strerror(errno);
-            return false;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        *name = o.expected;
-    }
-    if (!ParseDigestTable(text, table, error)) {
-        *error = *name + ", " + *error;
-        return false;
-    }
-    return true;
-}
-
-// The indices of the cases named (every case when none is), in the table's
-// order; false with the unknown name in *error.
-bool SelectCases(const std::vector<std::string>& names, std::vector<size_t>* which, std::string* error)
-{
-    const std::vector<ValidateCase>& all = ValidateCases();
-    for (const std::string& name : names) {
-        bool known = false;
-        for (const ValidateCase& c : all) known = known || c.Name == name;
-        if (!known) {
-            *error = "no case is named \"" + name + "\" (--list shows them)";
-            return false;
-        }
-    }
-    for (size_t i = 0; i < all.size(); i++)
-        if (names.empty() || std::find(names.begin(), names.end(), all[i].Name) != names.end()) which->push_back(i);
-    return true;
-}
-
 int RunValidate(const ValidateOptions& o)
 {
     std::vector<size_t> which;
-    std::string error;
-    if (!SelectCases(o.cases, &which, &error)) return CommandError("validate", error, ExitUsage);
-    std::vector<ValidateCase> cases;
-    for (size_t i : which) cases.push_back(ValidateCases()[i]);
+    std::string unknown;
+    if (!SelectValidateCases(o.cases, &which, &unknown))
+        return CommandError("validate", "no case is named \"" + unknown + "\" (--list shows them)", ExitUsage);
     if (o.list) {
-        for (const ValidateCase& c : cases)
+        for (size_t i : which) {
+            const ValidateCase& c = ValidateCases()[i];
             std::printf("%-40s %6d frames  %s\n", c.Name.c_str(), c.Frames, c.Description.c_str());
+        }
         return ExitOk;
     }
     DigestTable table;
-    std::string tableName;
-    if (!LoadTable(o, &table, &tableName, &error)) return CommandError("validate", error, ExitUsage);
+    std::string tableName, error;
+    if (!LoadDigestTable(o.expected, &table, &tableName, &error)) return CommandError("validate", error, ExitUsage);
 
     const auto start = std::chrono::steady_clock::now();
-    std::vector<CaseDigests> digests;
+    ValidateCheck check;
     ProgressLine progress;
     size_t done = 0;
-    const bool ran = RunValidateCases(
-        which, &digests,
+    const bool ran = CheckValidateCases(
+        which, table,
         [&](size_t i) {
-            progress.Show("case " + std::to_string(++done) + " of " + std::to_string(cases.size()) + ": " +
+            progress.Show("case " + std::to_string(++done) + " of " + std::to_string(which.size()) + ": " +
                               ValidateCases()[i].Name,
                           true);
         },
-        &error);
+        &check, &error);
     progress.Clear();
     if (!ran) return CommandError("validate", error);
-    Outcome outcome;
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    for (size_t i = 0; i < cases.size(); i++) {
-        outcome.verdicts.push_back(Compare(cases[i], digests[i], table));
-        if (outcome.verdicts.back().kind == Verdict::Same) outcome.same++;
-    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    if (o.json) PrintJson(cases, digests, outcome, table, tableName);
-    else PrintText(cases, outcome, table, tableName);
+    if (o.json) PrintJson(check, seconds, table, tableName);
+    else PrintText(check, seconds, table, tableName);
     if (!o.writeExpected.empty()) {
-        // The cases run replace their lines; the others keep theirs.
-        for (size_t i = 0; i < cases.size(); i++)
-            table[cases[i].Name] = ExpectedDigests{cases[i].Frames, cases[i].Every, digests[i]};
+        RecordDigests(check, &table);   // the cases run replace their lines; the others keep theirs
         const std::string text = FormatDigestTable(ValidateCases(), table);
         if (!WriteWholeFile(o.writeExpected, text.data(), text.size(), &error)) return CommandError("validate", error);
         std::fprintf(stderr, "pelvaro-cli validate: wrote the table to %s (%zu cases run, %d of them changed)\n",
-                     o.writeExpected.c_str(), cases.size(), int(cases.size()) - outcome.same);
+                     o.writeExpected.c_str(), check.cases.size(), int(check.cases.size()) - check.same);
         return ExitOk;
     }
-    return outcome.same == int(cases.size()) ? ExitOk : ExitFailed;
+    return check.same == int(check.cases.size()) ? ExitOk : ExitFailed;
 }
 
 void AddValidateCommand(CLI::App& app, int* exitStatus)

@@ -20,6 +20,7 @@
 #include "results/Plot.h"
 #include "results/Results.h"
 #include "measure/Session.h"
+#include "measure/Suite.h"
 #include "stats/Verdict.h"
 #include "tests/support/Files.h"
 
@@ -255,6 +256,60 @@ TEST(Session, EveryRoundRunsEverySceneOnTheCpusInTurnWithAProbe)
             }
         }
         EXPECT_TRUE(result.baseline[i].empty());
+    }
+}
+
+// The suite's plan as its help gives it: 13 scenes and one per model; 100
+// frames for "1000 Objects" and models, 400 for the small layouts, a tenth
+// with --quick, half against a baseline; at least 6 rounds filling three
+// quarters of 170 s (3 in 8 s with --quick), exactly --repeat N; 120 pairs in
+// 12 blocks against a baseline (6 in 2 with --quick), 12 process rounds (3).
+TEST(Suite, PlanHasTheDocumentedScenesFramesAndRounds)
+{
+    struct Case {
+        const char* what;
+        SuiteSettings settings;
+        size_t scenes;
+        int bigFrames, smallFrames, bigWarmup, smallWarmup;
+        int rounds, processRounds, blocks;
+        double fillSeconds;   // more rounds while they fit; 0: the rounds are all there is
+        double capSeconds;    // each run's share of this for the rounds planned caps it; 0: no cap
+    };
+    SuiteSettings quick, repeat, baseline, quickBaseline, frames;
+    quick.quick = true;
+    repeat.repeat = 4;
+    baseline.baseline = quickBaseline.baseline = "other/pelvaro-cli";
+    quickBaseline.quick = true;
+    frames.frames = 7;
+    frames.models = {"a.3ds", "b.3ds"};
+    const Case cases[] = {
+        {"default", SuiteSettings{}, 13, 100, 400, 20, 40, 6, 0, 12, 127.5, 127.5},
+        {"--quick", quick, 13, 10, 40, 2, 4, 3, 0, 2, 6.0, 6.0},
+        {"--repeat 4", repeat, 13, 100, 400, 20, 40, 4, 0, 12, 0.0, 127.5},
+        {"--baseline", baseline, 13, 50, 200, 20, 40, 120, 12, 12, 0.0, 0.0},
+        {"--quick --baseline", quickBaseline, 13, 5, 20, 2, 4, 6, 3, 2, 0.0, 0.0},
+        {"--frames 7 and two models", frames, 15, 7, 7, 20, 40, 6, 0, 12, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BenchmarkOptions b = SuiteBenchmark(c.settings);
+        EXPECT_EQ(b.session.rounds, c.rounds);
+        EXPECT_EQ(b.options.at("repeat"), c.rounds);
+        EXPECT_EQ(b.session.processRounds, c.processRounds);
+        EXPECT_EQ(b.session.blocks, c.blocks);
+        EXPECT_DOUBLE_EQ(b.session.fillSeconds, c.fillSeconds);
+        EXPECT_EQ(b.session.maxRounds, c.fillSeconds > 0.0 ? 30 : 0);
+        EXPECT_NE(b.session.seed, 0u);
+        const std::vector<SessionScene> scenes = SuiteScenes(c.settings, b.session.rounds);
+        ASSERT_EQ(scenes.size(), c.scenes);
+        for (const SessionScene& s : scenes) {
+            SCOPED_TRACE(s.name);
+            const bool big = s.scene.layout == 1000 || !s.scene.model.empty();
+            EXPECT_TRUE(s.scene.rotate);
+            EXPECT_EQ(s.measure.frames, big ? c.bigFrames : c.smallFrames);
+            EXPECT_EQ(s.measure.warmup, big ? c.bigWarmup : c.smallWarmup);
+            EXPECT_DOUBLE_EQ(s.measure.maxRunSeconds, c.capSeconds / double(c.scenes * size_t(c.rounds)));
+        }
     }
 }
 
