@@ -117,7 +117,7 @@ int RunBench(const BenchOptions& o)
     return ExportAndJudge("bench", r, b, out);
 }
 
-// The help under the options: what the command does, with its figures taken from the constants.
+// What bench measures and how it judges, under its options; the figures come from the constants.
 std::string BenchHelp()
 {
     return "Every measured frame's wall time is read from the steady clock (sub-microsecond) into a buffer made\n"

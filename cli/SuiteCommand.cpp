@@ -68,7 +68,7 @@ int RunSuite(const SuiteOptions& o)
     return ExportAndJudge("suite", r, b, out);
 }
 
-// The help under the options: what the command does, with its figures taken from the constants.
+// The suite's scenes, rounds, pairs and budget, under its options: the figures from the constants.
 std::string SuiteHelp()
 {
     return "Scenes, each with Rotate on and the camera moving:\n"

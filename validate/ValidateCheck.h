@@ -12,12 +12,7 @@
 
 // How one case's digests match its row of the table.
 struct CaseMatch {
-    enum Kind {
-        Same,
-        Differs,
-        Missing,
-        OtherPlan
-    } kind = Missing;                 // OtherPlan: the row has other frames or checkpoints
+    enum Kind { Same, Differs, Missing, OtherPlan } kind = Missing;   // OtherPlan: other frames or checkpoints
     int firstFrom = 0, firstTo = 0;   // Differs: the first frames that differ lie in firstFrom..firstTo
     bool runOnly = false;             // Differs: every checkpoint matched, the run digest did not
 };
