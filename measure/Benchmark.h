@@ -45,7 +45,7 @@ MachineDrift DriftOf(const BenchmarkOutcome& outcome);
 // The "machine:" line: the drift, or why it is not known, and the probe.
 std::string MachineLine(const BenchmarkOutcome& outcome);
 
-// The result file's document (schema 2).
+// The result file's document (schema ResultSchema).
 nlohmann::ordered_json ResultDocument(const BenchmarkOptions& options, const BenchmarkOutcome& outcome);
 
 // "the headline figure: the median of the runs' median frame times", for

@@ -54,7 +54,7 @@ bool Spawn(const std::string& path, const std::vector<std::string>& args, bool w
     // The child starts with its build's own address layout, not a random
     // one: two processes of one build laid out at random run the memory-bound
     // scenes a few per cent apart for the whole of their lives, a difference
-    // no number of turns between them averages away (the README has the
+    // no number of turns between them averages away (docs/measuring.md has the
     // figures). The setting is this thread's, inherited by the child, and
     // given back at once.
     const int former = personality(0xffffffff);

@@ -2,7 +2,7 @@
 // --json and suite --out write and --compare reads. A file carries "schema"
 // (3; --compare also reads schemas 1 and 2), the command that made it, the machine,
 // the options and a "scenes" list; a suite file also carries its "score".
-// Every key has one meaning; the README has the table of keys.
+// Every key has one meaning; docs/result-file.md has the table of keys.
 #pragma once
 #include <nlohmann/json.hpp>
 
