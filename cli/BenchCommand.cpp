@@ -13,8 +13,6 @@
 #include "cli/ProgressLine.h"
 #include "measure/Bench.h"
 #include "measure/Machine.h"
-#include "results/Plot.h"
-#include "results/Report.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "measure/Machine.h"
 #include "measure/Suite.h"
 #include "results/Plot.h"
-#include "results/Report.h"
 
 namespace {
 
