@@ -13,6 +13,7 @@
 #include "cli/ProgressLine.h"
 #include "measure/Bench.h"
 #include "measure/Machine.h"
+#include "results/Results.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ int RunBench(const BenchOptions& o)
     }
     for (const std::string& note : out.notes) std::fprintf(stderr, "pelvaro-cli bench: %s\n", note.c_str());
     const SceneFigures& f = out.scenes.front();
-    const std::string noise = out.session.pairing == Pairing::Turns ? "" : NoiseVerdict(f.spread);   // as in out.noise
+    const std::string noise = SceneNoise(out, f);
     if (!noise.empty()) std::fprintf(stderr, "pelvaro-cli bench: %s; %s\n", noise.c_str(), NoiseHint().c_str());
     const ResultOptions& r = o.result;
     if (!r.plot.empty() && !WriteFramePlot(r.plot, o.bench, out, &error)) return CommandError("bench", error);
@@ -170,7 +171,8 @@ void AddBenchCommand(CLI::App& app, int* exitStatus)
     cmd->add_option("--pin-cpu", bench.pinCpu,
                     "Pin the engine's thread to this CPU for every run (default: each allowed CPU in turn)")
         ->check(CLI::Range(0, 4095));
-    cmd->add_flag("--json", options->json, "Print the result (schema 2, as suite --out writes) on stdout");
+    cmd->add_flag("--json", options->json,
+                  "Print the result (schema " + std::to_string(ResultSchema) + ", as suite --out writes) on stdout");
     ResultOptions& result = options->result;
     AddResultOptions(cmd, &result, &bench.baseline,
                      {"the scene's", "the frame times and stage shares", "bench --json or suite --out", "the scene is"});

@@ -47,9 +47,7 @@ bool RunBenchmark(const std::vector<SessionScene>& scenes, const BenchmarkOption
     for (size_t i = 0; i < scenes.size(); i++) {
         SceneFigures f = FiguresOf(scenes[i].name, scenes[i].scene, scenes[i].measure, out->session.own[i]);
         for (const RunRecord& r : out->session.baseline[i]) f.baselineRuns.push_back(r.figures);
-        // Turns draw different stretches of the camera path by design: only
-        // runs of the same frames can disagree.
-        const std::string verdict = out->session.pairing == Pairing::Turns ? "" : NoiseVerdict(f.spread);
+        const std::string verdict = SceneNoise(*out, f);
         if (!verdict.empty()) out->noise.push_back(f.name + ": " + verdict);
         out->scenes.push_back(std::move(f));
     }
@@ -62,6 +60,11 @@ bool RunBenchmark(const std::vector<SessionScene>& scenes, const BenchmarkOption
         out->compared = true;
     }
     return true;
+}
+
+std::string SceneNoise(const BenchmarkOutcome& outcome, const SceneFigures& scene)
+{
+    return outcome.session.pairing == Pairing::Turns ? std::string() : NoiseVerdict(scene.spread);
 }
 
 MachineDrift DriftOf(const BenchmarkOutcome& out)

@@ -42,6 +42,10 @@ bool RunBenchmark(const std::vector<SessionScene>& scenes, const BenchmarkOption
 // against a baseline, which draw different stretches of the camera path, so
 // that their spread is not the machine's alone.
 MachineDrift DriftOf(const BenchmarkOutcome& outcome);
+// "the N runs disagree by ..." of one scene of the outcome; empty when its
+// runs agree, or when they were turns against a baseline, which draw
+// different stretches of the camera path by design.
+std::string SceneNoise(const BenchmarkOutcome& outcome, const SceneFigures& scene);
 // The "machine:" line: the drift, or why it is not known, and the probe.
 std::string MachineLine(const BenchmarkOutcome& outcome);
 
