@@ -5,10 +5,7 @@
 //
 // The passes that run these steps over whole arrays (TscenePipeline.cpp,
 // TsceneShade.cpp, TsceneSort.cpp) mostly take four records side by side in
-// vector lanes (Lanes.h) and ask for cache lines ahead (LookAhead.h). Two
-// steps run inside another pass, where the record is in hand: the set-up in
-// the cull, as each record is emitted, and the divide in the sort, as each
-// record is moved. Each
+// vector lanes (Lanes.h) and ask for cache lines ahead (LookAhead.h). Each
 // says which step its lanes reproduce, and the tests hold them to these bit
 // for bit. The records left over after a pass's last whole four, and the
 // frames where a pass cannot take its fast form (no room for its list or its
@@ -107,7 +104,8 @@ inline int32_t DepthKey(const Vertex* vertices, const Face& face)
     return sum > 0 ? INT32_MAX : INT32_MIN;
 }
 
-// A kept face's record begun: key, face and owner.
+// A kept face's record as the cull emits it: key, face and owner. The rest
+// comes later in the frame.
 inline void StartRecord(SceneFace& record, T3DObject* owner, const Vertex* vertices, const Face& face, uint32_t i)
 {
     record.Key = DepthKey(vertices, face);
@@ -115,31 +113,15 @@ inline void StartRecord(SceneFace& record, T3DObject* owner, const Vertex* verti
     record.Owner = owner;
 }
 
-// ---- Set-up: the record's corners (the clip positions of its face's
-// vertices) and colour
+// ---- Set-up: the record's corners and colour
 
-inline void SetupRecord(SceneFace& record, const Face& face, const Vertex* vertices)
+inline void SetupRecord(SceneFace& record, const Face* faces, const Vertex* vertices)
 {
+    const Face& face = faces[record.FaceIndex];
     record.Corner[0] = vertices[face.Index[0]].Clip;
     record.Corner[1] = vertices[face.Index[1]].Clip;
     record.Corner[2] = vertices[face.Index[2]].Clip;
     record.Color = face.Color;
-}
-
-inline void SetupRecord(SceneFace& record, const Face* faces, const Vertex* vertices)
-{
-    SetupRecord(record, faces[record.FaceIndex], vertices);
-}
-
-// A kept face's record as the cull emits it, started and set up: the key has
-// just read the corners' lines, so the set-up finds them in hand. A record's
-// set-up depends on its own face and the owner's transformed vertices alone,
-// which nothing else in the frame writes; the rest of the record comes later
-// in the frame.
-inline void EmitRecord(SceneFace& record, T3DObject* owner, const Vertex* vertices, const Face& face, uint32_t i)
-{
-    StartRecord(record, owner, vertices, face, i);
-    SetupRecord(record, face, vertices);
 }
 
 // ---- Lighting: a table lookup per light. The cosine between the unit

@@ -98,29 +98,6 @@ inline Floats4 FiniteQuotients4(const Floats4& numerator, const Floats4& divisor
     return Floats4(Int32s4(q) & ((q - q) == Floats4{0, 0, 0, 0}));
 }
 
-// Step::DivideRecord of the three corners at `in`, the (x, y) pairs stored at
-// `out` (which may be `in`; z and w are not written). Corners 0 and 1 share
-// one four-lane division, (x0, -y0, x1, -y1) over (w0, w0, w1, w1), and
-// corner 2 takes another (its last two lanes are not used): each lane is the
-// one IEEE division the corner's coordinate gets. The divider bounds this,
-// so a record takes two vector divisions, the fewest its six quotients fit
-// in.
-__attribute__((always_inline)) inline void DivideCorners(const Vec4* in, Vec4* out)
-{
-    const Int32s4 negateY{0, int32_t(0x80000000u), 0, int32_t(0x80000000u)};
-    Floats4 a, b, c;
-    std::memcpy(&a, &in[0], sizeof a);
-    std::memcpy(&b, &in[1], sizeof b);
-    std::memcpy(&c, &in[2], sizeof c);
-    const Doubles2 first = Doubles2(FiniteQuotients4(
-        Floats4(Int32s4(__builtin_shufflevector(a, b, 0, 1, 4, 5)) ^ negateY), __builtin_shufflevector(a, b, 3, 3, 7, 7)));
-    const Doubles2 last =
-        Doubles2(FiniteQuotients4(Floats4(Int32s4(c) ^ negateY), __builtin_shufflevector(c, c, 3, 3, 3, 3)));
-    StoreFloatPair(out[0].x, first[0]);
-    StoreFloatPair(out[1].x, first[1]);
-    StoreFloatPair(out[2].x, last[0]);
-}
-
 // float(std::sqrt(x)) of four double lanes: each root correctly rounded as
 // std::sqrt rounds it, then rounded to float. On x86-64 two SSE2 instructions
 // (part of every target the pipeline's loops are built for, so each clone

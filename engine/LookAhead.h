@@ -4,9 +4,8 @@
 // A frame of "1000 Objects" touches about 4.3 MB of object arrays and face
 // records against a 2 MB L2, so most passes wait on memory. The hardware
 // fetches ahead of a sequential stream by itself; asking for such lines
-// early gains nothing or costs in every pass (the records the cull emits,
-// the faces and the face normals the lighting reads, the next Gouraud run's
-// vertices and normals). A
+// early was tried in every pass and gained nothing or cost (the records the
+// cull emits, the faces set-up reads, the next Gouraud run's normals). A
 // request pays only where the hardware cannot guess the next address: the
 // links of the object list, an array read at indices from another array, a
 // scattered write, and the first lines of a short array. Those are the
@@ -23,14 +22,17 @@
 //                                                     per group of 4    all at once they filled the miss buffers (57 %
 //                                                                       of the pass's samples sat on that loop);
 //                                                                       spread, transform 0.88 / 0.85
-//   cull         the next visible object's vertex     next object,      the depth keys and the corners read Clip at
-//                lines                                CullLines per     vertex indices, and the object pass
-//                                                     group of 4 faces  transformed the later objects first, so theirs
-//                                                                       have left the L2; cull 0.94 / 0.92 (all at
-//                                                                       once: no gain at one object ahead, Gouraud
-//                                                                       1.12 at two)
+//   cull         the next visible object's vertex     next object,      the depth keys read Clip.z at vertex indices,
+//                lines                                CullLines per     and the object pass transformed the later
+//                                                     group of 4 faces  objects first, so theirs have left the L2;
+//                                                                       cull 0.94 / 0.92 (all at once: no gain at
+//                                                                       one object ahead, Gouraud 1.12 at two)
 //   cull         the visible object's record          CullObjects       so that its array's address is at hand when
 //                                                     (in the list)     the object before asks for the array's lines
+//   set-up       the next run's corners (its          next run          the records read them by vertex index, a
+//                owner's Clip of every vertex)                          mesh's few lines in no order the hardware
+//                                                                       can follow; set-up 0.96 / 0.97
+//   set-up       the owner record two runs on         two runs          its array address, for the request above
 //   shade        the next run's owner record          next run          read at the run's start, through a pointer;
 //                                                                       shade 0.94 / 0.95
 //   sort         both ends of the destination slot    SortRecords       a slot can be anywhere in the destination;
@@ -44,10 +46,9 @@
 // 1.01 on the repeat), SortRecords 8 and 32 (sort 1.02 / 1.00 and 1.01 /
 // 0.99). A change of distance therefore needs a new reason, not a retry.
 //
-// Not kept: the object pass two objects ahead (0.98 / 1.04); prefetcht1 or
-// t2 in place of t0 (no clear change); the next run's face normals (flat) or
-// vertices, vertex normals and face indices (Gouraud) in the lighting pass
-// (shade about 1.07 flat and 1.05 Gouraud).
+// Tried and not kept: the object pass two objects ahead (0.98 / 1.04);
+// prefetcht1 or t2 in place of t0 (no clear change); the next object's face
+// lines in set-up (0.93 to 1.13: a stream the hardware already follows).
 #pragma once
 
 #include <cstddef>

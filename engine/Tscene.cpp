@@ -143,13 +143,9 @@ int TScene::GrowFaceBuffers()
     return StatusOk;
 }
 
-// One frame into FaceBuffer: culled and set up, lit, sorted back to front
-// and divided into normalised screen coordinates. The set-up runs inside the
-// cull (each record is set up as it is emitted) and the divide inside the
-// sort's last move, so the clock reads the transform, the cull, the lighting
-// and the sort (StageTimings). Returns the face count, or 1 when a face
-// buffer could not grow (then the buffer is left empty and StageTimes as they
-// were).
+// One frame into FaceBuffer: lit, sorted back to front, divided into
+// normalised screen coordinates. Returns the face count, or 1 when a face
+// buffer could not grow (then the buffer is left empty and StageTimes as they were).
 uint32_t TScene::Render()
 {
     const double t0 = ClockReading();
@@ -159,24 +155,28 @@ uint32_t TScene::Render()
     TransformVisibleObjects();
     const double t1 = ClockReading();
     if (EmitFrontFaces() != StatusOk) {
-        FaceBufferCount = 0;   // those records were never lit: Draw must not show them
+        FaceBufferCount = 0;   // those records were never set up: Draw must not show them
         return StatusGrowFailed;
     }
-    double t2, t3, t4;
+    double t2, t3, t4, t5, t6;
     if (FaceBufferCount > 0) {
         t2 = ClockReading();
-        ShadeFaces();
+        SetupFaces();
         t3 = ClockReading();
-        SortAndDivide(FaceBufferCount);
+        ShadeFaces();
         t4 = ClockReading();
+        SortFaces(FaceBufferCount);
+        t5 = ClockReading();
+        DivideCorners();
+        t6 = ClockReading();
     } else {
-        t2 = t3 = t4 = ClockReading();   // one reading closes an empty frame
+        t2 = t3 = t4 = t5 = t6 = ClockReading();   // one reading closes an empty frame
     }
-    StageTimes.TransformTime = float(t1 - t0);
+    StageTimes.TransformTime = float((t1 - t0) + (t6 - t5));
     StageTimes.CullTime = float(t2 - t1);
-    StageTimes.ClipTime = 0.0f;   // the set-up is inside the cull
-    StageTimes.ShadeTime = float(t3 - t2);
-    StageTimes.SortTime = float(t4 - t3);   // RasterTime belongs to Draw
+    StageTimes.ClipTime = float(t3 - t2);
+    StageTimes.ShadeTime = float(t4 - t3);
+    StageTimes.SortTime = float(t5 - t4);   // RasterTime belongs to Draw
     return FaceBufferCount;
 }
 

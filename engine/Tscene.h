@@ -1,5 +1,5 @@
 // Tscene: the scene (camera, object and light lists, face buffers) and its
-// frame pipeline: Render (transform, cull and set-up, shade, sort and divide) and
+// frame pipeline: Render (transform, cull, set-up, shade, sort, divide) and
 // Draw, the engine's only OpenGL code (TsceneDraw.cpp, library pelvaro_engine_gl).
 // What one record goes through in Render, step by step: FrameSteps.h.
 #pragma once
@@ -21,16 +21,12 @@ struct SceneFace {
 // Milliseconds of the last frame per stage: differences of StageClockMs
 // readings, taken in double and stored as float. Render fills all but
 // RasterTime, which Draw fills.
-//   TransformTime  view and projection matrices and the object transforms
-//   CullTime       the front-face test that emits faces into FaceBuffer, each
-//                  record set up (corners and colour) as it is emitted
-//   ClipTime       0 from Render: the set-up has no pass of its own (it is
-//                  in CullTime); the window's gauge keeps the caption
-//                  "Clipping"
-//   ShadeTime      the lights
-//   SortTime       the depth sort, with the division of the corners into
-//                  screen coordinates that its last move of the records does
-//   RasterTime     the GL calls
+//   TransformTime  view and projection matrices, object transforms, and the
+//                  division of the corners into screen coordinates
+//   CullTime       the front-face test that emits faces into FaceBuffer
+//   ClipTime       the face set-up pass (SetupFaces: corners and colour into
+//                  each record); the window's gauge keeps the caption "Clipping"
+//   ShadeTime      the lights, SortTime the depth sort, RasterTime the GL calls
 struct StageTimings {
     float TransformTime, ClipTime, ShadeTime, RasterTime, CullTime, SortTime;
 };
@@ -112,12 +108,11 @@ private:
     int EmitFrontFaces();             // StatusGrowFailed when a face buffer could not grow
     int EmitObjectFaces(T3DObject* obj, const T3DObject* next);
     int GrowFaceBuffers();   // both buffers to FaceBufferCount + 50 records
+    void SetupFaces();
     void ShadeFaces();
     void ShadeGouraudRun(uint32_t first, uint32_t end);   // one owner's records, each vertex lit once
     bool ReserveVertexLight(uint32_t vertices);
-    int32_t SortAndDivide(uint32_t n);   // SortFaces, each record divided as the sort moves it
-    int32_t SortRecords(uint32_t n, bool divide);
-    void DivideCorners();                // x / w and -y / w, never leaving inf or NaN
+    void DivideCorners();   // x / w and -y / w, never leaving inf or NaN
 
     // What the passes keep beyond the face buffers.
     ObjectList Visible_;           // the frame's visible objects in list order

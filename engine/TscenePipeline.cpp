@@ -1,11 +1,10 @@
 // TscenePipeline: the geometry passes of Render. The camera and projection
 // matrices; the object pass (the sphere test, then every vertex and vertex
 // normal of a visible object carried through Step::TransformVertex and
-// Step::RotateNormal); the cull (Step::KeepsFace for every face, and
-// Step::EmitRecord, the record started and set up, for every face kept); and
-// the perspective divide (Step::DivideRecord) of a frame the sort does not
-// move. FrameSteps.h holds those steps; the passes here run them four
-// records at a time.
+// Step::RotateNormal); the cull (Step::KeepsFace and Step::StartRecord for
+// every face); and the perspective divide at the end of the frame
+// (Step::DivideRecord). FrameSteps.h holds those steps; the passes here run
+// them four records at a time.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -180,22 +179,41 @@ PIPELINE_LOOP uint32_t CullGroups(T3DObject* owner, const WideMatrix& rotation, 
         const DoubleRows4 world = WidenRows4(wx, wy, wz);
         const Doubles4 d = (cx * world.x + cy * world.y) + cz * world.z;
         const unsigned kept = MaskBits4(__builtin_convertvector(d, Floats4) > Floats4{0, 0, 0, 0});
-        if ((kept & 1) && Step::CornersInMesh(f[0], vertexCount)) Step::EmitRecord(*out++, owner, vertices, f[0], i);
+        if ((kept & 1) && Step::CornersInMesh(f[0], vertexCount)) Step::StartRecord(*out++, owner, vertices, f[0], i);
         if ((kept & 2) && Step::CornersInMesh(f[1], vertexCount))
-            Step::EmitRecord(*out++, owner, vertices, f[1], i + 1);
+            Step::StartRecord(*out++, owner, vertices, f[1], i + 1);
         if ((kept & 4) && Step::CornersInMesh(f[2], vertexCount))
-            Step::EmitRecord(*out++, owner, vertices, f[2], i + 2);
+            Step::StartRecord(*out++, owner, vertices, f[2], i + 2);
         if ((kept & 8) && Step::CornersInMesh(f[3], vertexCount))
-            Step::EmitRecord(*out++, owner, vertices, f[3], i + 3);
+            Step::StartRecord(*out++, owner, vertices, f[3], i + 3);
     }
     return uint32_t(out - records);
 }
 
-// Step::DivideRecord of every record in place, for the frames the sort
-// does not move (fewer than two records).
+// Step::DivideRecord of every record. Corners 0 and 1 share one four-lane
+// division, (x0, -y0, x1, -y1) over (w0, w0, w1, w1), and corner 2 takes
+// another (its last two lanes are not used): each lane is the one IEEE
+// division the corner's coordinate gets, and only the (x, y) pairs are
+// stored. The pass is bound by the divider, so a record takes two vector
+// divisions, the fewest its six quotients fit in.
 PIPELINE_LOOP void DivideRecords(SceneFace* records, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; i++) DivideCorners(records[i].Corner, records[i].Corner);
+    const Int32s4 negateY{0, int32_t(0x80000000u), 0, int32_t(0x80000000u)};
+    for (uint32_t i = 0; i < count; i++) {
+        Vec4* const corner = records[i].Corner;
+        Floats4 a, b, c;
+        std::memcpy(&a, &corner[0], sizeof a);
+        std::memcpy(&b, &corner[1], sizeof b);
+        std::memcpy(&c, &corner[2], sizeof c);
+        const Doubles2 first =
+            Doubles2(FiniteQuotients4(Floats4(Int32s4(__builtin_shufflevector(a, b, 0, 1, 4, 5)) ^ negateY),
+                                      __builtin_shufflevector(a, b, 3, 3, 7, 7)));
+        const Doubles2 last =
+            Doubles2(FiniteQuotients4(Floats4(Int32s4(c) ^ negateY), __builtin_shufflevector(c, c, 3, 3, 3, 3)));
+        StoreFloatPair(corner[0].x, first[0]);
+        StoreFloatPair(corner[1].x, first[1]);
+        StoreFloatPair(corner[2].x, last[0]);
+    }
 }
 
 // The object's world matrix, then Step::TransformVertex of every vertex and,
@@ -301,7 +319,7 @@ int TScene::EmitObjectFaces(T3DObject* obj, const T3DObject* next)
     for (uint32_t i = first; i < obj->FaceCount; i++) {
         if (!Step::KeepsFace(*obj, i, camera)) continue;
         if (FaceBufferCount + 1 > FaceBufferCapacity && GrowFaceBuffers() != StatusOk) return StatusGrowFailed;
-        Step::EmitRecord(FaceBuffer[FaceBufferCount++], obj, obj->Vertices, obj->Faces[i], i);
+        Step::StartRecord(FaceBuffer[FaceBufferCount++], obj, obj->Vertices, obj->Faces[i], i);
     }
     return StatusOk;
 }

@@ -1,7 +1,8 @@
-// TsceneShade: the lighting pass of Render. It runs Step::LightFlat or
+// TsceneShade: the set-up and lighting passes of Render. Set-up runs
+// Step::SetupRecord over every record; lighting runs Step::LightFlat or
 // Step::LightGouraud by the owner's shading, four records or vertices at a
 // time in vector lanes. Render emits the records of one object one after the
-// other, so the pass walks the buffer in runs of one owner and reads the
+// other, so both passes walk the buffer in runs of one owner and read the
 // owner's arrays once per run.
 #include <algorithm>
 #include <cstdlib>
@@ -20,6 +21,15 @@ inline uint32_t RunEnd(const SceneFace* records, uint32_t first, uint32_t count)
     uint32_t end = first + 1;
     while (end < count && records[end].Owner == owner) end++;
     return end;
+}
+
+// The start of the run of records before `end` (end > 0) that share the owner of record end - 1.
+inline uint32_t RunStart(const SceneFace* records, uint32_t end)
+{
+    const T3DObject* owner = records[end - 1].Owner;
+    uint32_t first = end - 1;
+    while (first > 0 && records[first - 1].Owner == owner) first--;
+    return first;
 }
 
 // Step::LightAt's test and cosine for four points (float lanes) and normals
@@ -133,6 +143,37 @@ PIPELINE_LOOP void LightVertices(const Vertex* vertices, const Vertex* normals, 
 constexpr uint16_t NotLit = 0xFFFF;
 
 }   // namespace
+
+// Step::SetupRecord of every record, from the last back to the first: the
+// cull has just emitted the records and read the faces and corners in buffer
+// order, so the last ones are the ones still in the cache, where a forward
+// walk would start with the ones it has already pushed out. Each record's
+// set-up is independent of the others, so the order leaves every record as
+// it is. Run by run, asking ahead for the next run's corners and the owner
+// two runs on (LookAhead.h). The pass is bound by memory: the records, the
+// faces' index lines and the corners it reads have mostly left the L2 since
+// the cull (docs/engine-profile.md).
+void TScene::SetupFaces()
+{
+    if (FaceBufferCount == 0) return;
+    uint32_t end = FaceBufferCount;
+    uint32_t first = RunStart(FaceBuffer, end);
+    for (;;) {
+        const uint32_t next = first > 0 ? RunStart(FaceBuffer, first) : 0;
+        if (next > 0) AskForLine(FaceBuffer[next - 1].Owner);
+        if (first > 0) {
+            // Its object has vertices: the cull emits only faces whose corners it has.
+            const T3DObject& ahead = *FaceBuffer[first - 1].Owner;
+            AskForLines(&ahead.Vertices[0].Clip, &ahead.Vertices[ahead.VertexCount - 1].Clip.w);
+        }
+        const Vertex* vertices = FaceBuffer[first].Owner->Vertices;
+        const Face* faces = FaceBuffer[first].Owner->Faces;
+        for (uint32_t i = end; i-- > first;) Step::SetupRecord(FaceBuffer[i], faces, vertices);
+        if (first == 0) break;
+        end = first;
+        first = next;
+    }
+}
 
 // Each owner's run by its shading: flat and Gouraud in their passes, None
 // and unknown modes, and Gouraud without room for its scratch, record by

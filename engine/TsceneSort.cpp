@@ -91,50 +91,26 @@ void CountBytes(const SceneFace* records, uint32_t n, Counts low, Counts second)
 // on is asked for before it is written. The pass waits on its own requests,
 // at the limit of the misses a core keeps in flight; the records it moves are
 // public 72-byte layouts (docs/engine-profile.md).
-//
-// With `divide` (the sort's last move in Render) each record also takes
-// Step::DivideRecord as it is written, from the corners just read: the
-// divider's work overlaps the moves' waits, and the frame needs no pass of
-// its own over the records for it.
-__attribute__((always_inline)) inline void MoveRecord(const SceneFace& from, SceneFace& to, bool divide)
-{
-    to = from;
-    if (divide) DivideCorners(from.Corner, to.Corner);
-}
-
-__attribute__((always_inline)) inline void ScatterRecords(const SceneFace* from, SceneFace* to, uint32_t n,
-                                                          uint32_t* starts, unsigned shift, uint32_t mask, bool divide)
+PIPELINE_LOOP void Scatter(const SceneFace* from, SceneFace* to, uint32_t n, uint32_t* starts, unsigned shift,
+                           uint32_t mask)
 {
     constexpr uint32_t ahead = LookAhead::SortRecords;
     uint32_t i = 0;
     for (; i + ahead < n; i++) {
         AskForRecordToWrite(to + starts[(uint32_t(from[i + ahead].Key) >> shift) & mask]);
-        MoveRecord(from[i], to[starts[(uint32_t(from[i].Key) >> shift) & mask]++], divide);
+        to[starts[(uint32_t(from[i].Key) >> shift) & mask]++] = from[i];
     }
-    for (; i < n; i++) MoveRecord(from[i], to[starts[(uint32_t(from[i].Key) >> shift) & mask]++], divide);
-}
-
-PIPELINE_LOOP void Scatter(const SceneFace* from, SceneFace* to, uint32_t n, uint32_t* starts, unsigned shift,
-                           uint32_t mask)
-{
-    ScatterRecords(from, to, n, starts, shift, mask, false);
-}
-
-PIPELINE_LOOP void ScatterDividing(const SceneFace* from, SceneFace* to, uint32_t n, uint32_t* starts,
-                                   unsigned shift, uint32_t mask)
-{
-    ScatterRecords(from, to, n, starts, shift, mask, true);
+    for (; i < n; i++) to[starts[(uint32_t(from[i].Key) >> shift) & mask]++] = from[i];
 }
 
 // Two stable passes, low byte first, then the second byte, which therefore
-// decides before the low one. The records end in FaceBuffer, divided when
-// `divide` says so.
-void RadixSort(SceneFace* records, SceneFace* scratch, uint32_t n, Counts low, Counts second, bool divide)
+// decides before the low one. The records end in FaceBuffer.
+void RadixSort(SceneFace* records, SceneFace* scratch, uint32_t n, Counts low, Counts second)
 {
     DescendingStarts(low, 0, Buckets - 1);
     DescendingStarts(second, 0, Buckets - 1);
     Scatter(records, scratch, n, low, 0, 0xFFu);
-    (divide ? ScatterDividing : Scatter)(scratch, records, n, second, 8, 0xFFu);
+    Scatter(scratch, records, n, second, 8, 0xFFu);
 }
 
 }   // namespace
@@ -142,40 +118,25 @@ void RadixSort(SceneFace* records, SceneFace* scratch, uint32_t n, Counts low, C
 // Records 0 to n-1 of FaceBuffer in descending order of their low 16 key
 // bits; SortBuffer is scratch. Afterwards FaceBuffer holds the sorted records
 // (the two buffers may have traded blocks; both keep the same capacity).
-int32_t TScene::SortFaces(uint32_t n) { return SortRecords(n, false); }
-
-// Render's sort: SortFaces, then Step::DivideRecord of every record, the
-// division done by the sort's last move of each record. Each record's
-// division depends on that record alone, so dividing during the move gives
-// the bits a divide after the sort gives.
-int32_t TScene::SortAndDivide(uint32_t n)
-{
-    if (n < 2) {   // nothing to move
-        DivideCorners();
-        return StatusOk;
-    }
-    return SortRecords(n, true);
-}
-
-int32_t TScene::SortRecords(uint32_t n, bool divide)
+int32_t TScene::SortFaces(uint32_t n)
 {
     if (n < 2) return StatusOk;
     Counts low, second;
     if (KeyCounts_ == nullptr) KeyCounts_ = static_cast<uint32_t*>(std::calloc(KeyValues, sizeof(uint32_t)));
     if (KeyCounts_ == nullptr) {   // no table: the two-pass sort needs none
         CountBytes(FaceBuffer, n, low, second);
-        RadixSort(FaceBuffer, SortBuffer, n, low, second, divide);
+        RadixSort(FaceBuffer, SortBuffer, n, low, second);
         return StatusOk;
     }
     uint32_t lowest, highest;
     CountKeys(FaceBuffer, n, KeyCounts_, lowest, highest);
     if (highest - lowest < CountingSpan) {
         DescendingStarts(KeyCounts_, lowest, highest);
-        (divide ? ScatterDividing : Scatter)(FaceBuffer, SortBuffer, n, KeyCounts_, 0, 0xFFFFu);
+        Scatter(FaceBuffer, SortBuffer, n, KeyCounts_, 0, 0xFFFFu);
         std::swap(FaceBuffer, SortBuffer);
     } else {
         ByteCounts(KeyCounts_, lowest, highest, low, second);
-        RadixSort(FaceBuffer, SortBuffer, n, low, second, divide);
+        RadixSort(FaceBuffer, SortBuffer, n, low, second);
     }
     std::memset(KeyCounts_ + lowest, 0,
                 size_t(highest - lowest + 1) * sizeof(uint32_t));   // all zero for the next frame

@@ -302,10 +302,9 @@ TEST(TSceneBuffers, FailedGrowthReturnsOneWithAnEmptyBuffer)
     }
 }
 
-// With readings 0, 1, 3, 7, 15 each stage time names its readings: Transform
-// t1 - t0, Cull t2 - t1 (the set-up runs inside it, so Clip is 0), Shade
-// t3 - t2, Sort t4 - t3 (the divide runs inside it). A frame without faces
-// reads the clock three times.
+// With readings 0, 1, 3, 7, 15, 31, 63 each stage time names its readings:
+// Transform (t1 - t0) + (t6 - t5), Cull t2 - t1, Clip t3 - t2, Shade t4 - t3,
+// Sort t5 - t4. A frame without faces reads the clock three times.
 TEST(TSceneStageTimes, DifferencesOfTheNamedReadings)
 {
     struct Case {
@@ -316,7 +315,7 @@ TEST(TSceneStageTimes, DifferencesOfTheNamedReadings)
         StageTimings times;
     };
     const Case cases[] = {
-        {"with faces", 1, 100, 5, {1, 0, 4, 99, 2, 8}},
+        {"with faces", 1, 100, 7, {33, 4, 8, 99, 2, 16}},
         {"objects, none visible", 1, -100, 3, {1, 0, 0, 99, 2, 0}},
         {"empty object list", 0, 0, 3, {1, 0, 0, 99, 2, 0}},
     };
@@ -382,55 +381,6 @@ TEST(TSceneDivide, CornerInTheCameraPlaneLeavesNoInfinityOrNaN)
     EXPECT_EQ(face.Corner[0].y, 0.0f);
     for (const Vec4& c : face.Corner) EXPECT_TRUE(Finite(c));
     EXPECT_EQ(face.Corner[1].y, -object.Vertices[1].Clip.y / object.Vertices[1].Clip.w);
-}
-
-// Render divides each record as the sort moves it, on each of the sort's
-// paths: by counts of every key value when the keys span a few hundred
-// values; by the key's two bytes when they span more (here a face just past
-// the near plane, whose key is negative); and by the two bytes without the
-// table of counts when it cannot be had. On each path every record holds the
-// corners Step::SetupRecord and Step::DivideRecord give it, divided once, in
-// descending order of the sort keys.
-TEST(TSceneDivide, EachPathOfTheSortDividesEveryRecordOnce)
-{
-    struct Case {
-        const char* path;
-        float nearest;   // view depth of the nearest face
-        bool tableRefused;
-        bool negativeKey;
-    };
-    const Case cases[] = {
-        {"counting", 40, false, false},
-        {"two bytes", 0.1f, false, true},
-        {"two bytes, no table", 0.1f, true, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        Scene640 scene;
-        T3DObject object;
-        AddFacingTriangle(object, -0.5f, -0.5f, c.nearest - 10.0f);
-        for (int d = 0; d < 12; d++) AddFacingTriangle(object, float(d % 4) - 2, float(d / 4) - 1, 50.0f + 25.0f * d);
-        object.SetPosition(0, 0, 10);
-        scene.AddObject(&object);
-        std::unique_ptr<FailingAllocations> refused;
-        if (c.tableRefused) refused = std::make_unique<FailingAllocations>(0, FailingAllocations::Forever);
-        const uint32_t faces = scene.Render();
-        refused.reset();
-        ASSERT_EQ(faces, object.FaceCount);
-        bool negative = false;
-        for (uint32_t i = 0; i < faces; i++) {
-            const SceneFace& r = scene.FaceBuffer[i];
-            SceneFace one = r;
-            Step::SetupRecord(one, object.Faces, object.Vertices);
-            Step::DivideRecord(one);
-            EXPECT_EQ(0, std::memcmp(r.Corner, one.Corner, sizeof r.Corner)) << "record " << i;
-            if (i > 0) {
-                EXPECT_GE(Step::SortKey(scene.FaceBuffer[i - 1].Key), Step::SortKey(r.Key)) << "record " << i;
-            }
-            negative = negative || r.Key < 0;
-        }
-        EXPECT_EQ(negative, c.negativeKey);
-    }
 }
 
 // The divide's one-record step, which Render's lanes reproduce: a finite
