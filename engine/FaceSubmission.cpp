@@ -34,11 +34,9 @@ const SubmissionName Names[] = {
 // bins a frame's triangles into one scene and fills it at the flush; a scene
 // of a few hundred triangles is filled while its bins and vertices are still
 // in the cache, and its memory is taken again by the next instead of growing
-// and being given back every frame. Measured with "1000 Objects" (about
-// 11,500 faces): 256 faces a flush 9.3-10.2 ms a frame on one CPU, 1,024
-// faces 9.9-10.4, 4,096 faces 10.2-11.2, one flush a frame 12.7-14.7; on two
-// CPUs 256 to 2,048 faces alike (10.4-12.6 ms), 128 or fewer far slower (each
-// flush wakes the fill threads).
+// and being given back every frame. Much fewer faces a flush cost more than
+// they save, since each flush wakes the fill threads; the figures for each
+// size are in docs/engine-profile.md.
 constexpr uint64_t FacesPerFlush = 256;
 
 constexpr int DepthBitsUsed = 24;   // a float holds every place of a 24-bit buffer exactly

@@ -1,54 +1,39 @@
 // LookAhead: every request the frame makes for cache lines before it reads
 // them, how far ahead each one looks, and why.
 //
-// A frame of "1000 Objects" touches about 4.3 MB of object arrays and face
-// records against a 2 MB L2, so most passes wait on memory. The hardware
-// fetches ahead of a sequential stream by itself; asking for such lines
-// early was tried in every pass and gained nothing or cost (the records the
-// cull emits, the faces set-up reads, the next Gouraud run's normals). A
-// request pays only where the hardware cannot guess the next address: the
-// links of the object list, an array read at indices from another array, a
-// scattered write, and the first lines of a short array. Those are the
-// requests below, each measured side by side against the code without it on
-// the 1000-object frame (bench_render, the stage's median time with the
-// request over its time without, flat / Gouraud).
+// A frame of "1000 Objects" touches several megabytes of object arrays and
+// face records, more than a core's L2, so most passes wait on memory. The
+// hardware fetches ahead of a sequential stream by itself, so asking for
+// such lines early gains nothing (the records the cull emits, the faces
+// set-up reads, the next Gouraud run's normals). A request pays only where
+// the hardware cannot guess the next address: the links of the object list,
+// an array read at indices from another array, a scattered write, and the
+// first lines of a short array. Those are the requests below; each was
+// measured side by side against the code without it, and the distances in
+// flat ranges where halving or doubling them moved nothing (the figures, and
+// what was tried and not kept: docs/engine-profile.md). A change of distance
+// therefore needs a new reason, not a retry.
 //
-//   pass         asks for                             how far ahead     why there; measured, new / old time
+//   pass         asks for                             how far ahead     why there
 //   object pass  the object record on the trail       TrailObjects      each object's fields wait on the link in the
-//                (the list as the last frame                            one before: the walk is a chain of misses;
-//                walked it)                                             transform stage 0.97 flat, 0.94 Gouraud
+//                (the list as the last frame                            one before: the walk is a chain of misses
+//                walked it)
 //   transform    the next object's vertex lines,      next object,      a mesh's arrays are a few lines each, too
 //                then its normal lines                TransformLines    short a stream for the hardware; asked for
-//                                                     per group of 4    all at once they filled the miss buffers (57 %
-//                                                                       of the pass's samples sat on that loop);
-//                                                                       spread, transform 0.88 / 0.85
+//                                                     per group of 4    all at once they fill the miss buffers, so
+//                                                                       they are spread over the groups
 //   cull         the next visible object's vertex     next object,      the depth keys read Clip.z at vertex indices,
 //                lines                                CullLines per     and the object pass transformed the later
-//                                                     group of 4 faces  objects first, so theirs have left the L2;
-//                                                                       cull 0.94 / 0.92 (all at once: no gain at
-//                                                                       one object ahead, Gouraud 1.12 at two)
+//                                                     group of 4 faces  objects first, so theirs have left the L2
 //   cull         the visible object's record          CullObjects       so that its array's address is at hand when
 //                                                     (in the list)     the object before asks for the array's lines
 //   set-up       the next run's corners (its          next run          the records read them by vertex index, a
 //                owner's Clip of every vertex)                          mesh's few lines in no order the hardware
-//                                                                       can follow; set-up 0.96 / 0.97
+//                                                                       can follow
 //   set-up       the owner record two runs on         two runs          its array address, for the request above
-//   shade        the next run's owner record          next run          read at the run's start, through a pointer;
-//                                                                       shade 0.94 / 0.95
-//   sort         both ends of the destination slot    SortRecords       a slot can be anywhere in the destination;
-//                of the record that far on                              sort 0.88 / 0.89
-//
-// The distances sit in flat ranges: halved or doubled, each one's stage
-// moved no more than the untouched stages did in the same runs (within 2 %):
-// TrailObjects 4 and 16 (transform 1.01 / 1.00 and 1.00 / 0.98),
-// TransformLines 2 and 8 (0.98 / 0.97 and 1.01 / 1.00), CullLines 4 (cull
-// 1.01 / 0.99) and 1 (0.96 / 0.96, then 0.99 / 0.99 with the whole frame
-// 1.01 on the repeat), SortRecords 8 and 32 (sort 1.02 / 1.00 and 1.01 /
-// 0.99). A change of distance therefore needs a new reason, not a retry.
-//
-// Tried and not kept: the object pass two objects ahead (0.98 / 1.04);
-// prefetcht1 or t2 in place of t0 (no clear change); the next object's face
-// lines in set-up (0.93 to 1.13: a stream the hardware already follows).
+//   shade        the next run's owner record          next run          read at the run's start, through a pointer
+//   sort         both ends of the destination slot    SortRecords       a slot can be anywhere in the destination
+//                of the record that far on
 #pragma once
 
 #include <cstddef>
