@@ -33,8 +33,12 @@ test: build
 
 # Every test again with AddressSanitizer and UndefinedBehaviorSanitizer, in a
 # build folder of its own; any finding fails its test.
+# The sanitizer's own hook on __tls_get_addr is off: with this compiler's
+# runtime and this C library it can record a garbage dynamic-TLS range for a
+# library the GL driver loads, and the leak check's thread walk then faults at
+# exit ("Tracer caught signal 11") in a process that did nothing wrong.
 SANITIZE_DIR ?= build-sanitize
-PELVARO_ASAN_OPTIONS ?= detect_leaks=1
+PELVARO_ASAN_OPTIONS ?= detect_leaks=1:intercept_tls_get_addr=0
 test-sanitize: deps
 	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then \
 	  cmake -S . -B $(SANITIZE_DIR) -G Ninja -DPELVARO_WITH_SANITIZERS=ON $(CMAKE_FLAGS); \
