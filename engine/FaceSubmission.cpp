@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/GrowOnly.h"
 #include "engine/ProgramClock.h"
 
 namespace {
@@ -75,19 +76,6 @@ void CornerColors(const SceneFace& face, FaceKind kind, CornerColor (&out)[3])
         const float s = face.Intensity[k] * ChannelScale;
         out[k] = CornerColor{r * s, g * s, b * s};
     }
-}
-
-// Room for needed records in an owned block that only grows; false (the
-// block kept) when it cannot.
-template <typename Record>
-bool Reserve(Record*& block, uint64_t& capacity, uint64_t needed)
-{
-    if (needed <= capacity) return true;
-    void* grown = std::realloc(block, size_t(needed) * sizeof(Record));
-    if (grown == nullptr) return false;
-    block = static_cast<Record*>(grown);
-    capacity = needed;
-    return true;
 }
 
 // The three corners of one record as DrawFlatFace or DrawGouraudFace colours
@@ -212,7 +200,7 @@ FaceSubmitter::~FaceSubmitter()
 
 int64_t FaceSubmitter::Pack(const TScene& scene)
 {
-    if (!Reserve(corners_, capacity_, uint64_t(scene.FaceBufferCount) * 3)) return -1;
+    if (!GrowOnly(corners_, capacity_, uint64_t(scene.FaceBufferCount) * 3)) return -1;
     uint64_t count = 0;
     for (uint32_t i = 0; i < scene.FaceBufferCount; i++)
         if (PackFace(scene.FaceBuffer[i], corners_ + count)) count += 3;
@@ -227,7 +215,7 @@ bool FaceSubmitter::PackFrontToBack(const TScene& scene, float step, DepthPackin
         flat += kind == FaceKind::Flat;
         gouraud += kind == FaceKind::Gouraud;
     }
-    if (!Reserve(depthCorners_, depthCapacity_, 3 * (flat + gouraud))) return false;
+    if (!GrowOnly(depthCorners_, depthCapacity_, 3 * (flat + gouraud))) return false;
     DepthCorner* out[] = {nullptr, depthCorners_, depthCorners_ + 3 * flat};   // by FaceKind
     uint32_t place = 0;
     for (uint32_t i = scene.FaceBufferCount; i-- > 0;) {   // the buffer runs back to front

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/FrameSteps.h"
+#include "engine/GrowOnly.h"
 #include "engine/Lanes.h"
 #include "engine/LookAhead.h"
 #include "engine/Tscene.h"
@@ -242,10 +243,5 @@ void TScene::ShadeGouraudRun(uint32_t first, uint32_t end)
 // corner instead.
 bool TScene::ReserveVertexLight(uint32_t vertices)
 {
-    if (vertices <= VertexLightCapacity_) return true;
-    void* grown = std::realloc(VertexLight_, size_t(vertices) * sizeof(uint16_t));
-    if (grown == nullptr) return false;
-    VertexLight_ = static_cast<uint16_t*>(grown);
-    VertexLightCapacity_ = vertices;
-    return true;
+    return GrowOnly(VertexLight_, VertexLightCapacity_, vertices);
 }
