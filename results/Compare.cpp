@@ -87,13 +87,6 @@ nlohmann::ordered_json RowJson(const ComparisonRow& row)
                                   {"verdict_text", VerdictLine(e)}};
 }
 
-const ComparedScene* Find(const std::vector<ComparedScene>& scenes, const std::string& name)
-{
-    for (const ComparedScene& s : scenes)
-        if (s.name == name) return &s;
-    return nullptr;
-}
-
 std::string DriftText(const MachineDrift& drift)
 {
     if (!drift.Known()) return "not known (fewer than " + std::to_string(MinimumDriftCells) + " rounds)";
@@ -114,7 +107,7 @@ Comparison CompareWithFile(const std::vector<SceneFigures>& scenes, bool suite, 
     c.oldDrift = DriftOf(old);
     std::vector<RatioSample> samples;
     for (const SceneFigures& s : scenes) {
-        const ComparedScene* before = Find(old.scenes, s.name);
+        const ComparedScene* before = FindScene(old, s.name);
         if (before == nullptr) {
             c.onlyNew.push_back(s.name);
             continue;

@@ -17,13 +17,6 @@ std::string Format(const char* format, double value)
     return text;
 }
 
-const ComparedScene* FindScene(const ResultFile& file, const std::string& name)
-{
-    for (const ComparedScene& s : file.scenes)
-        if (s.name == name) return &s;
-    return nullptr;
-}
-
 std::string NameOf(const ResultFile& file, const std::string& path)
 {
     if (!file.label.empty()) return file.label;

@@ -217,6 +217,13 @@ Json ScoreJson(const ScoreFigures& score)
         {"definition", "geometric mean of the scenes' fps (each the median of its runs)"}};
 }
 
+const ComparedScene* FindScene(const ResultFile& file, const std::string& name)
+{
+    for (const ComparedScene& s : file.scenes)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
 bool ReadResultFile(const std::string& path, ResultFile* result, std::string* error)
 {
     std::ifstream in(path, std::ios::binary);

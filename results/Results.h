@@ -112,6 +112,9 @@ struct ResultFile {
     std::vector<ComparedScene> scenes;
 };
 
+// The file's scene of that name; null when it has none.
+const ComparedScene* FindScene(const ResultFile& file, const std::string& name);
+
 // How far the machine moved while a result was made (MachineDrift.h): of
 // this measurement's scenes, and of a result file's.
 MachineDrift DriftOf(const std::vector<SceneFigures>& scenes);
